@@ -7,6 +7,17 @@
 
 namespace quavel::platform {
 
+std::vector<std::string> KeyValueStore::keysWithPrefix(std::string_view) const {
+    throw std::logic_error("this settings store cannot list its keys");
+}
+
+std::vector<std::string> MemoryKeyValueStore::keysWithPrefix(std::string_view prefix) const {
+    std::vector<std::string> keys;
+    for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.starts_with(prefix); ++it)
+        keys.push_back(it->first);
+    return keys;
+}
+
 std::optional<std::string> MemoryKeyValueStore::get(std::string_view key) const {
     auto it = values_.find(key);
     if (it == values_.end()) return std::nullopt;
@@ -88,5 +99,21 @@ void SqliteKeyValueStore::set(std::string_view key, std::string_view value) {
 }
 
 void SqliteKeyValueStore::remove(std::string_view key) { exec("DELETE FROM kv WHERE key = ?1", key); }
+
+} // namespace quavel::platform
+
+namespace quavel::platform {
+
+std::vector<std::string> SqliteKeyValueStore::keysWithPrefix(std::string_view prefix) const {
+    // substr() rather than LIKE, so '%' and '_' in a prefix match only themselves.
+    Statement st(db_, "SELECT key FROM kv WHERE substr(key, 1, length(?1)) = ?1 ORDER BY key");
+    st.bind(1, prefix);
+    std::vector<std::string> keys;
+    while (sqlite3_step(st.stmt) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 0));
+        keys.emplace_back(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st.stmt, 0)));
+    }
+    return keys;
+}
 
 } // namespace quavel::platform

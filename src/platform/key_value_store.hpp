@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -17,6 +18,9 @@ public:
     virtual std::optional<std::string> get(std::string_view key) const = 0;
     virtual void set(std::string_view key, std::string_view value) = 0;
     virtual void remove(std::string_view key) = 0;
+    // Every key that starts with `prefix`, in key order. Stores that cannot
+    // list their keys throw std::logic_error.
+    virtual std::vector<std::string> keysWithPrefix(std::string_view prefix) const;
 };
 
 class MemoryKeyValueStore : public KeyValueStore {
@@ -24,6 +28,7 @@ public:
     std::optional<std::string> get(std::string_view key) const override;
     void set(std::string_view key, std::string_view value) override;
     void remove(std::string_view key) override;
+    std::vector<std::string> keysWithPrefix(std::string_view prefix) const override;
 
 private:
     std::map<std::string, std::string, std::less<>> values_;
@@ -42,6 +47,7 @@ public:
     std::optional<std::string> get(std::string_view key) const override;
     void set(std::string_view key, std::string_view value) override;
     void remove(std::string_view key) override;
+    std::vector<std::string> keysWithPrefix(std::string_view prefix) const override;
 
 private:
     void exec(const char* sql, std::string_view a, std::string_view b = {}, int params = 1);

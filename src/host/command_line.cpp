@@ -1,0 +1,37 @@
+#include "host/command_line.hpp"
+
+#include "host/identity.hpp"
+
+namespace quavel::host {
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+    CommandLine cl;
+    for (const auto& a : args) {
+        if (a == "--help" || a == "-h")
+            cl.help = true;
+        else if (a == "--version" || a == "-V")
+            cl.version = true;
+        else if (a == "--verbose" || a == "-v")
+            cl.verbose = true;
+        else if (a == "--automation")
+            cl.automation = true;
+        else if (a.starts_with("--record-urls="))
+            cl.recordUrls = a.substr(std::string("--record-urls=").size());
+        else if (cl.error.empty())
+            cl.error = "unknown option: " + a;
+    }
+    return cl;
+}
+
+std::string usageText() {
+    return std::string(kProductName) + " " + kVersion + " — personal finance tracker\n\n"
+           "Usage: quavel [options]\n\n"
+           "  -h, --help              show this help and exit\n"
+           "  -V, --version           show the version and exit\n"
+           "  -v, --verbose           also write the diagnostic log to stderr\n"
+           "      --automation        allow WebDriver to drive the window (tests)\n"
+           "      --record-urls=FILE  write outside addresses to FILE instead of opening them (tests)\n\n"
+           "Environment: QUAVEL_API_ORIGIN and QUAVEL_REALTIME_HOST override the account server.\n";
+}
+
+} // namespace quavel::host

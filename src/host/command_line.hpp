@@ -1,0 +1,21 @@
+#pragma once
+// The program's command-line options.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quavel::host {
+
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    bool verbose = false;     // echo the log to stderr
+    bool automation = false;  // let WebDriver drive the window (tests)
+    std::string recordUrls;   // append opened addresses to this file instead (tests)
+    std::string error;        // set when the arguments cannot be understood
+};
+
+CommandLine parseCommandLine(const std::vector<std::string>& args);
+std::string usageText();
+
+} // namespace quavel::host

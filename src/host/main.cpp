@@ -1,0 +1,138 @@
+// The desktop program: builds its configuration on a thread with a large
+// stack, opens the main window and runs until the window is closed.
+#include "bridge/bridge.hpp"
+#include "host/asset_table.hpp"
+#include "host/command_line.hpp"
+#include "host/desktop_window.hpp"
+#include "host/host_commands.hpp"
+#include "host/identity.hpp"
+#include "platform/clock.hpp"
+#include "platform/file_logger.hpp"
+#include "platform/key_value_store.hpp"
+#include "platform/linux/gio_url_opener.hpp"
+#include "platform/linux/glib_event_loop.hpp"
+#include "platform/linux/libsecret_store.hpp"
+#include "platform/secure_random.hpp"
+#include "platform/xdg_paths.hpp"
+
+#include <gtk/gtk.h>
+#include <pthread.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace quavel;
+
+struct Configuration {
+    platform::AppPaths paths;
+    host::WindowOptions window;
+};
+
+struct ConfigurationJob {
+    host::CommandLine commandLine;
+    std::optional<Configuration> result;
+    std::string error;
+};
+
+void* buildConfiguration(void* data) {
+    auto* job = static_cast<ConfigurationJob*>(data);
+    try {
+        Configuration config;
+        config.paths = platform::appPathsFromEnvironment();
+        config.window.webviewDataDir = config.paths.webviewDir();
+        config.window.webviewCacheDir = config.paths.dataDir + "/webview-cache";
+        config.window.automation = job->commandLine.automation;
+#ifdef QUAVEL_DEV_SERVER_URL
+        config.window.devServerUrl = QUAVEL_DEV_SERVER_URL;
+#endif
+        const host::AssetTable table(host::compiledAssets());
+        if (config.window.devServerUrl.empty() && !table.contains("index.html"))
+            throw std::runtime_error("the page shell is missing from the asset table");
+        job->result = std::move(config);
+    } catch (const std::exception& e) {
+        job->error = e.what();
+    }
+    return nullptr;
+}
+
+// Runs the configuration step on its own thread with an 8 MiB stack and
+// waits for it. Returns false (after printing why) when the process must stop.
+bool configure(ConfigurationJob& job) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_t thread;
+    const bool started = pthread_attr_setstacksize(&attr, 8u * 1024u * 1024u) == 0 &&
+                         pthread_create(&thread, &attr, buildConfiguration, &job) == 0;
+    pthread_attr_destroy(&attr);
+    if (!started) {
+        std::fprintf(stderr, "unable to create thread with 8MiB stack\n");
+        return false;
+    }
+    pthread_join(thread, nullptr);
+    if (!job.result) {
+        std::fprintf(stderr, "the generated configuration failed during creation: %s\n", job.error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int runProgram(const host::CommandLine& commandLine, const Configuration& config) {
+    platform::FileLogger log({config.paths.logFile(), 1024 * 1024, 3, commandLine.verbose});
+    log.debug(std::string("[host] starting ") + host::kProductName + " " + host::kVersion);
+
+    g_set_prgname(host::kIdentifier);
+    g_set_application_name(host::kProductName);
+    if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open a display");
+
+    platform::linux_impl::GlibEventLoop loop;
+    platform::SystemClock clock;
+    platform::OpenSslRandom random;
+    platform::SqliteKeyValueStore localSettings(config.paths.settingsFile());
+    platform::MemoryKeyValueStore sessionSettings;
+    platform::linux_impl::LibsecretStore secrets(loop, log);
+    std::unique_ptr<platform::UrlOpener> opener;
+    if (commandLine.recordUrls.empty())
+        opener = std::make_unique<platform::linux_impl::GioUrlOpener>();
+    else
+        opener = std::make_unique<platform::linux_impl::FileRecordingUrlOpener>(commandLine.recordUrls);
+
+    bridge::CommandRegistry registry;
+    host::registerHostCommands(registry, *opener, log);
+
+    const host::AssetTable assets(host::compiledAssets(), &log);
+    host::DesktopWindow window(config.window, assets, registry, *opener, log);
+    window.run();
+    log.debug("[host] window closed");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ConfigurationJob job;
+    job.commandLine = host::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const auto& cl = job.commandLine;
+    if (!cl.error.empty()) {
+        std::cerr << "quavel: " << cl.error << "\n\n" << host::usageText();
+        return 2;
+    }
+    if (cl.help) {
+        std::cout << host::usageText();
+        return 0;
+    }
+    if (cl.version) {
+        std::cout << host::kProductName << " " << host::kVersion << "\n";
+        return 0;
+    }
+    if (!configure(job)) return 1;
+    try {
+        return runProgram(cl, *job.result);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error while running Quavel: %s\n", e.what());
+        return 1;
+    }
+}

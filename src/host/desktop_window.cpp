@@ -171,9 +171,10 @@ void DesktopWindow::Impl::build() {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     const gchar* allow[] = {"quavel://*/*", nullptr};
     const gchar* devAllow[] = {"http://localhost:3500/*", "http://127.0.0.1:3500/*", nullptr};
-    WebKitUserScript* script = webkit_user_script_new_for_world(
-        kPageRuntimeJs, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-        nullptr, options.devServerUrl.empty() ? allow : devAllow, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(kPageRuntimeJs, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                               options.devServerUrl.empty() ? allow : devAllow, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "quavel", nullptr);

@@ -1,0 +1,160 @@
+// Starts the real program (through WebKitWebDriver) and, when a flow needs
+// it, the local account server, each with its own folders so flows never
+// share state. Every flow keeps screenshots in the artifacts folder.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, writeFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { Builder } from 'selenium-webdriver';
+
+const quavelBin = required('QUAVEL_BIN');
+export const artifactsDir = process.env.QUAVEL_E2E_ARTIFACTS || path.join(tmpdir(), 'quavel-e2e-artifacts');
+mkdirSync(artifactsDir, { recursive: true });
+
+function required(name) {
+  const v = process.env[name];
+  if (!v) throw new Error(`${name} is not set (run the end-to-end tests through ctest or run-e2e.sh)`);
+  return v;
+}
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = createServer();
+    srv.unref();
+    srv.on('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+export function makeHome(label) {
+  const home = mkdtempSync(path.join(tmpdir(), `quavel-e2e-${label}-`));
+  for (const d of ['data', 'state', 'cache', 'config', 'Documents']) mkdirSync(path.join(home, d), { recursive: true });
+  return home;
+}
+
+function waitForLine(child, pattern, what, timeoutMs = 15000) {
+  return new Promise((resolve, reject) => {
+    let seen = '';
+    const timer = setTimeout(() => reject(new Error(`${what} did not start in time:\n${seen}`)), timeoutMs);
+    const onData = (chunk) => {
+      seen += chunk.toString();
+      const m = seen.match(pattern);
+      if (m) {
+        clearTimeout(timer);
+        resolve(m);
+      }
+    };
+    child.stdout?.on('data', onData);
+    child.stderr?.on('data', onData);
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`${what} exited with ${code}:\n${seen}`));
+    });
+  });
+}
+
+// The local account server on a free loopback port.
+export async function startServer(dataDir) {
+  const bin = required('QUAVEL_SERVER_BIN');
+  const dir = dataDir || mkdtempSync(path.join(tmpdir(), 'quavel-e2e-server-'));
+  const child = spawn(bin, ['--port', '0', '--data-dir', dir, '--dev'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const [, origin] = await waitForLine(child, /listening on (http:\/\/127\.0\.0\.1:\d+)/, 'quavel-server');
+  return {
+    origin,
+    dataDir: dir,
+    async stop() {
+      child.kill('SIGTERM');
+    },
+  };
+}
+
+// Starts quavel under WebKitWebDriver. `home` holds its XDG folders.
+export async function startApp({ home, env = {}, args = [], recordUrls } = {}) {
+  home = home || makeHome('app');
+  const port = await freePort();
+  const appEnv = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_STATE_HOME: path.join(home, 'state'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_DOCUMENTS_DIR: path.join(home, 'Documents'),
+    ...env,
+  };
+  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { env: appEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  driverProcess.stdout.resume();
+  driverProcess.stderr.resume();
+  await waitForPort(port);
+  const appArgs = ['--automation', ...args];
+  if (recordUrls) appArgs.push(`--record-urls=${recordUrls}`);
+  const driver = await new Builder()
+    .usingServer(`http://127.0.0.1:${port}`)
+    .withCapabilities({
+      browserName: 'Quavel',
+      'webkitgtk:browserOptions': { binary: quavelBin, args: appArgs },
+    })
+    .build();
+  return {
+    driver,
+    home,
+    async stop() {
+      try {
+        await driver.quit();
+      } catch {
+        /* the window may already be gone */
+      }
+      const exited = new Promise((resolve) => driverProcess.once('exit', resolve));
+      driverProcess.kill('SIGTERM');
+      await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
+    },
+  };
+}
+
+async function waitForPort(port, timeoutMs = 10000) {
+  const { connect } = await import('node:net');
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    const ok = await new Promise((resolve) => {
+      const s = connect(port, '127.0.0.1', () => {
+        s.end();
+        resolve(true);
+      });
+      s.on('error', () => resolve(false));
+    });
+    if (ok) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`WebKitWebDriver did not listen on ${port}`);
+}
+
+export async function screenshot(driver, name) {
+  const png = await driver.takeScreenshot();
+  const file = path.join(artifactsDir, `${name}.png`);
+  writeFileSync(file, png, 'base64');
+  return file;
+}
+
+export async function waitFor(fn, { timeoutMs = 10000, what = 'condition' } = {}) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await fn();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`timed out waiting for ${what}${last instanceof Error ? `: ${last.message}` : ''}`);
+}
+
+export function cleanup(dir) {
+  // The program's helper processes may still be writing their caches.
+  rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+}

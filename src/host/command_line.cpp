@@ -15,6 +15,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             cl.verbose = true;
         else if (a == "--automation")
             cl.automation = true;
+        else if (a == "--measure-startup")
+            cl.measureStartup = true;
         else if (a.starts_with("--record-urls="))
             cl.recordUrls = a.substr(std::string("--record-urls=").size());
         else if (cl.error.empty())
@@ -30,7 +32,8 @@ std::string usageText() {
            "  -V, --version           show the version and exit\n"
            "  -v, --verbose           also write the diagnostic log to stderr\n"
            "      --automation        allow WebDriver to drive the window (tests)\n"
-           "      --record-urls=FILE  write outside addresses to FILE instead of opening them (tests)\n\n"
+           "      --record-urls=FILE  write outside addresses to FILE instead of opening them (tests)\n"
+           "      --measure-startup   print the milliseconds to the first screen, then quit (benchmarks)\n\n"
            "Environment: QUAVEL_API_ORIGIN and QUAVEL_REALTIME_HOST override the account server.\n";
 }
 

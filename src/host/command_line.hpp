@@ -12,6 +12,7 @@ struct CommandLine {
     bool verbose = false;     // echo the log to stderr
     bool automation = false;  // let WebDriver drive the window (tests)
     std::string recordUrls;   // append opened addresses to this file instead (tests)
+    bool measureStartup = false; // print the time to the first screen and quit (benchmarks)
     std::string error;        // set when the arguments cannot be understood
 };
 

@@ -347,6 +347,10 @@ void DesktopWindow::emit(std::string_view event, const bridge::Json& payload) {
 
 void DesktopWindow::setCloseHandler(CloseHandler handler) { impl_->closeHandler = std::move(handler); }
 
+void DesktopWindow::close() {
+    if (impl_->window) impl_->finishClose();
+}
+
 void DesktopWindow::setVisibilityHandler(VisibilityHandler handler) { impl_->visibilityHandler = std::move(handler); }
 
 } // namespace quavel::host

@@ -37,6 +37,8 @@ public:
     void emit(std::string_view event, const bridge::Json& payload) override;
     void setCloseHandler(CloseHandler handler);
     void setVisibilityHandler(VisibilityHandler handler);
+    // Closes the window at once, without asking the close handler.
+    void close();
 
     struct Impl;
 

@@ -3,9 +3,12 @@
 #include "host/external_links.hpp"
 #include "host/identity.hpp"
 
+#include <utility>
+
 namespace quavel::host {
 
-void registerHostCommands(bridge::CommandRegistry& registry, platform::UrlOpener& opener, platform::Logger& log) {
+void registerHostCommands(bridge::CommandRegistry& registry, platform::UrlOpener& opener, platform::Logger& log,
+                          std::function<void()> onPageReady) {
     registry.add("host.openUrl", [&opener, &log](const bridge::Json& args, const bridge::CallContext&) {
         const auto url = bridge::arg<std::string>(args, "url");
         if (!isAllowedExternalUrl(url))
@@ -16,6 +19,11 @@ void registerHostCommands(bridge::CommandRegistry& registry, platform::UrlOpener
             log.warning("[host] open_url failed", e.what());
             throw bridge::BridgeError("OpenUrlError", e.what());
         }
+        return bridge::Json(nullptr);
+    });
+    registry.add("host.pageReady", [onPageReady = std::move(onPageReady)](const bridge::Json&,
+                                                                         const bridge::CallContext&) mutable {
+        if (onPageReady) std::exchange(onPageReady, nullptr)();
         return bridge::Json(nullptr);
     });
     registry.add("host.info", [](const bridge::Json&, const bridge::CallContext&) {

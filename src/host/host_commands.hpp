@@ -4,11 +4,16 @@
 #include "platform/logger.hpp"
 #include "platform/url_opener.hpp"
 
+#include <functional>
+
 namespace quavel::host {
 
 // host.openUrl {url, with?}: hands an allowed address to the system's default
 // handler; anything else is refused with UrlNotAllowedError.
 // host.info: name, version, identifier and platform of this build.
-void registerHostCommands(bridge::CommandRegistry& registry, platform::UrlOpener& opener, platform::Logger& log);
+// host.pageReady: the page painted its first screen; `onPageReady` runs the
+// first time only.
+void registerHostCommands(bridge::CommandRegistry& registry, platform::UrlOpener& opener, platform::Logger& log,
+                          std::function<void()> onPageReady = {});
 
 } // namespace quavel::host

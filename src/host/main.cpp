@@ -18,6 +18,7 @@
 #include <gtk/gtk.h>
 #include <pthread.h>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -80,7 +81,8 @@ bool configure(ConfigurationJob& job) {
     return true;
 }
 
-int runProgram(const host::CommandLine& commandLine, const Configuration& config) {
+int runProgram(const host::CommandLine& commandLine, const Configuration& config,
+               std::chrono::steady_clock::time_point started) {
     platform::FileLogger log({config.paths.logFile(), 1024 * 1024, 3, commandLine.verbose});
     log.debug(std::string("[host] starting ") + host::kProductName + " " + host::kVersion);
 
@@ -101,10 +103,20 @@ int runProgram(const host::CommandLine& commandLine, const Configuration& config
         opener = std::make_unique<platform::linux_impl::FileRecordingUrlOpener>(commandLine.recordUrls);
 
     bridge::CommandRegistry registry;
-    host::registerHostCommands(registry, *opener, log);
+    host::DesktopWindow* shownWindow = nullptr;
+    host::registerHostCommands(registry, *opener, log, [&] {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        log.debug("[host] first screen drawn after ms", std::to_string(ms.count()));
+        if (commandLine.measureStartup && shownWindow) {
+            std::printf("first-screen-ms %lld\n", static_cast<long long>(ms.count()));
+            std::fflush(stdout);
+            shownWindow->close();
+        }
+    });
 
     const host::AssetTable assets(host::compiledAssets(), &log);
     host::DesktopWindow window(config.window, assets, registry, *opener, log);
+    shownWindow = &window;
     window.run();
     log.debug("[host] window closed");
     return 0;
@@ -113,6 +125,7 @@ int runProgram(const host::CommandLine& commandLine, const Configuration& config
 } // namespace
 
 int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
     ConfigurationJob job;
     job.commandLine = host::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     const auto& cl = job.commandLine;
@@ -130,7 +143,7 @@ int main(int argc, char** argv) {
     }
     if (!configure(job)) return 1;
     try {
-        return runProgram(cl, *job.result);
+        return runProgram(cl, *job.result, started);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error while running Quavel: %s\n", e.what());
         return 1;

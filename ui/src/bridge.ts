@@ -73,4 +73,149 @@ export const host = {
   // Hands an outside address (http, https, mailto, tel) to the system's
   // default handler; other schemes are refused by the host.
   openUrl: (url: string) => call<void>("host.openUrl", { url }),
+  // Reports that the first screen has been painted.
+  pageReady: () => call<void>("host.pageReady"),
+  // The route the page shows (path and query), so the core knows whether the
+  // sign-in screen is already up when a request comes back 401.
+  routeChanged: (path: string) => call<Record<string, never>>("host.routeChanged", { path }),
+  // The window became visible again: the core checks the session at once.
+  windowVisible: () => call<Record<string, never>>("host.windowVisible"),
 };
+
+// ---- The signed-in state --------------------------------------------------
+
+// The user record as the account server sent it; the screens read these.
+export interface AuthUser {
+  id?: string | number;
+  name?: string;
+  email?: string;
+  avatar?: string;
+  [field: string]: unknown;
+}
+
+// The Auth session's state as the core reports it ("auth.state" and the
+// "auth:changed" event).
+export interface AuthState {
+  user: AuthUser | null;
+  isAuthenticated: boolean;
+  isLoading: boolean;
+  mustChangePassword: boolean;
+  isBiometricLocked: boolean;
+  banned: boolean;
+  supportEmail: string;
+  biometricAvailable: boolean;
+  // Whether a ledger is open; absent until the ledger reports it here.
+  isDatabaseOpen?: boolean;
+}
+
+// Every sign-in operation answers with a result; `error` is the text to show.
+export interface AuthResult {
+  error?: string;
+}
+
+export interface LoginResult extends AuthResult {
+  mustChangePassword?: boolean;
+}
+
+export interface ConfirmRegisterResult extends AuthResult {
+  user?: AuthUser;
+}
+
+export interface RegistrationResult extends AuthResult {
+  // The terms check box is to be highlighted (the terms were not accepted).
+  highlightTerms?: boolean;
+}
+
+export interface SetNewPasswordResult extends AuthResult {
+  // Where to go once the password is set: "/" or "/setup".
+  next?: string;
+}
+
+export interface UsernameAvailability {
+  available: boolean;
+  reason?: string;
+}
+
+export type UsernameStatusKind = "idle" | "tooShort" | "invalid" | "check";
+
+export interface UsernameStatus {
+  kind: UsernameStatusKind;
+  // The name trimmed and lower-cased, as it would be checked.
+  name: string;
+  // The field's message for "tooShort" and "invalid"; empty otherwise.
+  message: string;
+}
+
+export interface PasswordStrength {
+  // Registration's three segments: level 0–3 with "", "Weak", "Good", "Strong".
+  registration: { level: number; label: string };
+  // Set New Password's four segments: level 0–4.
+  newPasswordLevel: number;
+}
+
+export interface RegistrationForm {
+  name: string;
+  email: string;
+  username: string;
+  password: string;
+  confirmPassword: string;
+  termsAccepted: boolean;
+  // The finished availability check of this very name, when there is one.
+  availability?: UsernameAvailability;
+}
+
+export interface PlatformKinds {
+  isDesktopHost: boolean;
+  isPackagedApp: boolean;
+  isDesktopApp: boolean;
+  desktopPlatformName: string;
+  appVersion: string;
+  operatingSystem: string;
+}
+
+type Empty = Record<string, never>;
+
+export const auth = {
+  state: () => call<AuthState>("auth.state"),
+  // The sign-in form: the user name travels as `email`.
+  login: (email: string, password: string) => call<LoginResult>("auth.login", { email, password }),
+  // The registration form's submit: the core checks the form in its order,
+  // checks the name when the page has no finished check, then sends the code.
+  submitRegistration: (form: RegistrationForm) => call<RegistrationResult>("auth.submitRegistration", { ...form }),
+  initiateRegister: (name: string, email: string, username: string, password: string, termsVersion?: string) =>
+    call<AuthResult>("auth.initiateRegister", { name, email, username, password, termsVersion }),
+  confirmRegister: (email: string, code: string) => call<ConfirmRegisterResult>("auth.confirmRegister", { email, code }),
+  resendVerificationCode: (email: string) => call<AuthResult>("auth.resendVerificationCode", { email }),
+  checkUsername: (name: string) => call<UsernameAvailability>("auth.checkUsername", { name }),
+  usernameStatus: (name: string) => call<UsernameStatus>("auth.usernameStatus", { name }),
+  passwordStrength: (password: string) => call<PasswordStrength>("auth.passwordStrength", { password }),
+  setNewPassword: (username: string, password: string, confirmPassword: string) =>
+    call<SetNewPasswordResult>("auth.setNewPassword", { username, password, confirmPassword }),
+  requestAccountRecovery: (email: string) => call<AuthResult>("auth.requestAccountRecovery", { email }),
+  logout: () => call<Empty>("auth.logout"),
+  // The banned notice's "Sign Out Now": the core signs out and sends the page
+  // to the sign-in screen.
+  signOutBanned: () => call<Empty>("auth.signOutBanned"),
+  sendDeviceAuthCode: (email: string) => call<AuthResult>("auth.sendDeviceAuthCode", { email }),
+  verifyDeviceAuthCode: (email: string, code: string) =>
+    call<AuthResult>("auth.verifyDeviceAuthCode", { email, code }),
+  unlockWithProfile: (name: string, email: string, key?: string) =>
+    call<Empty>("auth.unlockWithProfile", key === undefined ? { name, email } : { name, email, key }),
+  setAvatar: (avatar: string) => call<Empty>("auth.setAvatar", { avatar }),
+  clearMustChangePassword: () => call<Empty>("auth.clearMustChangePassword"),
+  unlockBiometric: () => call<Empty>("auth.unlockBiometric"),
+};
+
+export const account = {
+  platform: () => call<PlatformKinds>("account.platform"),
+};
+
+// Events of the core.
+export const AUTH_CHANGED_EVENT = "auth:changed";
+export const ACCOUNT_BANNED_EVENT = "quavel:account-banned";
+export const NAVIGATE_EVENT = "navigate";
+
+export interface NavigateRequest {
+  path: string;
+  replace: boolean;
+}

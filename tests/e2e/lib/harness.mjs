@@ -84,6 +84,7 @@ export async function startApp({ home, env = {}, args = [], recordUrls } = {}) {
     XDG_CACHE_HOME: path.join(home, 'cache'),
     XDG_CONFIG_HOME: path.join(home, 'config'),
     XDG_DOCUMENTS_DIR: path.join(home, 'Documents'),
+    MESA_SHADER_CACHE_DISABLE: 'true',
     ...env,
   };
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { env: appEnv, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -155,6 +156,11 @@ export async function waitFor(fn, { timeoutMs = 10000, what = 'condition' } = {}
 }
 
 export function cleanup(dir) {
-  // The program's helper processes may still be writing their caches.
-  rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  // The program's helper processes may still be writing their caches; a
+  // folder left behind in the temporary directory is no failure of the flow.
+  try {
+    rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  } catch (e) {
+    console.warn(`could not remove ${dir}: ${e.message}`);
+  }
 }

@@ -196,6 +196,11 @@ void DesktopWindow::Impl::build() {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     webkit_settings_set_enable_media_stream(settings, TRUE);
+    if (options.automation) {
+        // WebDriver's snapshots of composited layers drop backdrop-filtered
+        // content; tests look at the page as drawn without compositing.
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
 
     // The page must never be replaced by an outside site (it would see the
     // bridge): outside addresses go to the system's handler instead.

@@ -51,14 +51,19 @@ test('the page came from the compiled-in table, not the network or the disk', as
   assert.equal(version, '1.0.4');
 });
 
-test('the loading screen shows its texts', async () => {
+test('the loading screen came first, with its texts, then the sign-in screen', async () => {
   const { driver } = app;
-  const text = await waitFor(async () => {
-    const t = await driver.findElement(By.css('body')).getText();
-    return t.includes('Quavel') && /Verifying your secure vault…|Syncing financial instincts…/.test(t) ? t : null;
-  }, { what: 'the loading screen' });
-  assert.match(text, /Quavel/);
-  await screenshot(driver, 'shell-loading-screen');
+  const marks = await driver.executeScript(
+    "return performance.getEntriesByName('quavel:loading-screen').map((m) => m.detail)");
+  assert.ok(marks.length >= 1, 'the loading screen was never shown');
+  assert.ok(
+    ['Verifying your secure vault…', 'Syncing financial instincts…'].includes(marks[0].message),
+    `loading message: ${marks[0].message}`);
+  assert.equal(marks[0].submessage, 'Financial Instincts');
+  await waitFor(async () => (await driver.findElement(By.css('body')).getText()).includes('Welcome back'), {
+    what: 'the sign-in screen',
+  });
+  await screenshot(driver, 'shell-sign-in');
 });
 
 test('a _blank https link goes to the system handler and the page stays', async () => {

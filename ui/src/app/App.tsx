@@ -1,12 +1,36 @@
 import type { VNode } from "preact";
+import { AccountBannedDialog } from "../account/AccountBannedDialog";
+import { AuthProvider, useAuth, type AfterSignIn } from "./auth";
+import { DatabaseBoot } from "./DatabaseBoot";
+import { LoadingScreen } from "./LoadingScreen";
 import { Router, type NavigationHistory, type RouteDefinition } from "./router";
 import { appRoutes } from "./routes";
+
+export const UNLOCKING_MESSAGE = "Unlocking your financial instincts…";
 
 export interface AppProps {
   history: NavigationHistory;
   routes?: RouteDefinition[];
+  afterSignIn?: AfterSignIn;
 }
 
-export function App({ history, routes = appRoutes }: AppProps): VNode {
-  return <Router history={history} routes={routes} />;
+function Screens({ history, routes }: { history: NavigationHistory; routes: RouteDefinition[] }): VNode {
+  const { state, unlocking } = useAuth();
+  return (
+    <>
+      <DatabaseBoot>
+        <Router history={history} routes={routes} />
+      </DatabaseBoot>
+      {unlocking && <LoadingScreen message={UNLOCKING_MESSAGE} />}
+      {state.banned && <AccountBannedDialog />}
+    </>
+  );
+}
+
+export function App({ history, routes = appRoutes, afterSignIn }: AppProps): VNode {
+  return (
+    <AuthProvider history={history} afterSignIn={afterSignIn}>
+      <Screens history={history} routes={routes} />
+    </AuthProvider>
+  );
 }

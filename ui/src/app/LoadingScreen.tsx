@@ -1,5 +1,6 @@
 // Full-window screen shown while anything at start is still undecided.
 import type { VNode } from "preact";
+import { useEffect } from "preact/hooks";
 import { PRODUCT_NAME, PRODUCT_TAGLINE } from "./brand";
 import { GallopingMascot } from "./GallopingMascot";
 import { DEFAULT_LOADING_MESSAGE, useLoadingTicker } from "./loadingTicker";
@@ -17,6 +18,16 @@ export function LoadingScreen({
   submessage = PRODUCT_TAGLINE,
 }: LoadingScreenProps): VNode {
   const { dots, text } = useLoadingTicker(message);
+
+  // A user-timing mark each time the screen appears: start-up timing and the
+  // end-to-end tests read it, since the screen may be gone before they look.
+  useEffect(() => {
+    try {
+      performance.mark("quavel:loading-screen", { detail: { message, submessage } });
+    } catch {
+      /* user timing unavailable */
+    }
+  }, [message, submessage]);
 
   return (
     <div class="loading-screen" aria-busy="true" data-testid="loading-screen">

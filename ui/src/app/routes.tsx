@@ -1,11 +1,20 @@
-// The route table. Until sign-in exists, every address shows the loading
-// screen; the screens join this table as they are built.
+// The route table. The money screens join "/" as they are built; until a
+// ledger can be opened the guard of "/" sends a signed-in user to "/setup".
 import type { VNode } from "preact";
-import { LoadingScreen } from "./LoadingScreen";
-import { ANY_OTHER_PATH, type RouteDefinition } from "./router";
+import { LoginScreen } from "../account/LoginScreen";
+import { RegisterScreen } from "../account/RegisterScreen";
+import { SignedInSetup } from "../account/SignedInSetup";
+import { GuestRoute, ProtectedRoute, SetupRoute } from "./guards";
+import { ANY_OTHER_PATH, Redirect, type RouteDefinition } from "./router";
 
-function StartingUp(): VNode {
-  return <LoadingScreen />;
+function ToRoot(): VNode {
+  return <Redirect to="/" />;
 }
 
-export const appRoutes: RouteDefinition[] = [{ path: ANY_OTHER_PATH, screen: StartingUp }];
+export const appRoutes: RouteDefinition[] = [
+  { path: "/login", guard: GuestRoute, screen: LoginScreen },
+  { path: "/register", guard: GuestRoute, screen: RegisterScreen },
+  { path: "/setup", guard: SetupRoute, screen: SignedInSetup },
+  { path: "/", guard: ProtectedRoute, children: [{ index: true }] },
+  { path: ANY_OTHER_PATH, screen: ToRoot },
+];

@@ -1,0 +1,26 @@
+// The sign-in route: the sign-in form, or Set New Password when the account
+// signed in with a temporary password.
+import type { VNode } from "preact";
+import { useState } from "preact/hooks";
+import { useAuth } from "../app/auth";
+import type { RouteProps } from "../app/router";
+import { AuthFrame } from "./AuthFrame";
+import { SetNewPassword } from "./SetNewPassword";
+import { SignInForm } from "./SignInForm";
+
+export function LoginScreen({ location }: RouteProps): VNode {
+  const { state } = useAuth();
+  // Kept here so Set New Password can save the name that was signed in with.
+  const [username, setUsername] = useState("");
+  const mustChange = state.isAuthenticated && state.mustChangePassword;
+
+  return (
+    <AuthFrame>
+      {mustChange ? (
+        <SetNewPassword username={username || String(state.user?.username ?? "")} />
+      ) : (
+        <SignInForm username={username} onUsername={setUsername} banned={location.query.banned === "true"} />
+      )}
+    </AuthFrame>
+  );
+}

@@ -1,0 +1,117 @@
+// Mounts the whole page against a fake bridge, for page tests only. Tests run
+// with Vitest's fake timers; `settle` lets answers and renders land.
+import { render } from "preact";
+import { act } from "preact/test-utils";
+import { vi } from "vitest";
+import { App } from "../app/App";
+import type { AfterSignIn } from "../app/auth";
+import { createHashHistory, type NavigationHistory } from "../app/router";
+import type { AuthState, AuthUser } from "../bridge";
+import { installFakeBridge, removeBridge, type FakeBridge } from "./fakeBridge";
+
+export const SUPPORT_EMAIL = "support@quavel.app";
+
+export const TEST_USER: AuthUser = { id: 7, name: "Avery Lindqvist", email: "avery@example.com", username: "avery" };
+
+export function signedOut(overrides: Partial<AuthState> = {}): AuthState {
+  return {
+    user: null,
+    isAuthenticated: false,
+    isLoading: false,
+    mustChangePassword: false,
+    isBiometricLocked: false,
+    banned: false,
+    supportEmail: SUPPORT_EMAIL,
+    biometricAvailable: false,
+    ...overrides,
+  };
+}
+
+export function signedIn(overrides: Partial<AuthState> = {}): AuthState {
+  return signedOut({ user: TEST_USER, isAuthenticated: true, ...overrides });
+}
+
+// Lets every pending answer, timer of zero delay and render run.
+export async function settle(): Promise<void> {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(0);
+  });
+}
+
+export async function advance(ms: number): Promise<void> {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+  });
+}
+
+export async function typeInto(input: Element | null, value: string): Promise<void> {
+  if (!(input instanceof HTMLInputElement)) throw new Error("no input to type into");
+  await act(async () => {
+    input.value = value;
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
+export async function click(element: Element | null | undefined): Promise<void> {
+  if (!(element instanceof HTMLElement)) throw new Error("nothing to click");
+  await act(async () => {
+    element.click();
+  });
+}
+
+export async function submit(form: Element | null): Promise<void> {
+  if (!(form instanceof HTMLFormElement)) throw new Error("no form");
+  await act(async () => {
+    form.dispatchEvent(new Event("submit", { bubbles: true, cancelable: true }));
+  });
+}
+
+export function buttonByText(root: ParentNode, text: string): HTMLButtonElement | undefined {
+  return [...root.querySelectorAll("button")].find((b) => b.textContent?.trim() === text);
+}
+
+export interface MountedApp {
+  container: HTMLElement;
+  bridge: FakeBridge;
+  history: NavigationHistory;
+  // The route in the window's address.
+  route(): string;
+  text(): string;
+  unmount(): void;
+}
+
+export interface MountOptions {
+  route?: string;
+  state?: AuthState;
+  afterSignIn?: AfterSignIn;
+  // Registers command answers before the page starts.
+  setup?: (bridge: FakeBridge) => void;
+}
+
+export async function mountApp({ route = "/login", state = signedOut(), afterSignIn, setup }: MountOptions = {}): Promise<MountedApp> {
+  window.history.replaceState(null, "", `#${route}`);
+  const bridge = installFakeBridge();
+  bridge.handle("auth.state", () => state);
+  bridge.handle("host.routeChanged", () => ({}));
+  bridge.handle("host.windowVisible", () => ({}));
+  setup?.(bridge);
+  const container = document.createElement("div");
+  document.body.append(container);
+  const history = createHashHistory(window);
+  await act(async () => {
+    render(<App history={history} afterSignIn={afterSignIn} />, container);
+  });
+  await settle();
+  return {
+    container,
+    bridge,
+    history,
+    route: () => window.location.hash.replace(/^#/, ""),
+    text: () => document.body.textContent ?? "",
+    unmount() {
+      act(() => render(null, container));
+      container.remove();
+      removeBridge();
+    },
+  };
+}

@@ -1,0 +1,132 @@
+#include "accounts/account_store.hpp"
+
+#include "core/secrets.hpp"
+
+namespace quavel::server {
+
+namespace {
+constexpr const char* kAccountColumns =
+    "SELECT id, name, username, email, password_hash, temp_password_hash, temp_password_expires, status, db_key, "
+    "db_initialized, created_at FROM accounts ";
+
+Account readAccount(const Statement& row) {
+    Account account;
+    account.id = row.text(0);
+    account.name = row.text(1);
+    account.username = row.text(2);
+    account.email = row.text(3);
+    account.passwordHash = row.text(4);
+    account.tempPasswordHash = row.optionalText(5);
+    account.tempPasswordExpires = row.integer(6);
+    account.status = row.text(7);
+    account.dbKey = row.text(8);
+    account.dbInitialized = row.integer(9) != 0;
+    account.createdAt = row.integer(10);
+    return account;
+}
+} // namespace
+
+nlohmann::json Account::userRecord() const {
+    return {{"id", id}, {"name", name}, {"username", username}, {"email", email}, {"status", status},
+            {"date_created", createdAt}};
+}
+
+std::optional<Account> AccountStore::findWhere(const char* where, const std::string& value) {
+    auto statement = db_.prepare(std::string(kAccountColumns) + where);
+    statement.bind(1, value);
+    if (!statement.step()) return std::nullopt;
+    return readAccount(statement);
+}
+
+std::optional<Account> AccountStore::findById(const std::string& id) { return findWhere("WHERE id = ?1", id); }
+
+std::optional<Account> AccountStore::findByEmail(const std::string& email) {
+    return findWhere("WHERE email = ?1", email);
+}
+
+std::optional<Account> AccountStore::findByUsername(const std::string& username) {
+    return findWhere("WHERE username = ?1", username);
+}
+
+std::optional<Account> AccountStore::findByLogin(const std::string& login) {
+    if (auto byName = findByUsername(login)) return byName;
+    return findByEmail(login);
+}
+
+Account AccountStore::create(const PendingRegistration& registration) {
+    Account account;
+    account.id = secrets::randomId();
+    account.name = registration.name;
+    account.username = registration.username;
+    account.email = registration.email;
+    account.passwordHash = registration.passwordHash;
+    account.status = "active";
+    account.dbKey = secrets::randomToken();
+    account.createdAt = clock_.nowMs();
+    db_.prepare("INSERT INTO accounts (id, name, username, email, password_hash, status, db_key, terms_version, "
+                "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+        .bind(1, account.id)
+        .bind(2, account.name)
+        .bind(3, account.username)
+        .bind(4, account.email)
+        .bind(5, account.passwordHash)
+        .bind(6, account.status)
+        .bind(7, account.dbKey)
+        .bind(8, registration.termsVersion)
+        .bind(9, account.createdAt)
+        .run();
+    return account;
+}
+
+void AccountStore::setPassword(const std::string& id, const std::string& passwordHash) {
+    db_.prepare("UPDATE accounts SET password_hash = ?2, temp_password_hash = NULL, temp_password_expires = NULL "
+                "WHERE id = ?1")
+        .bind(1, id)
+        .bind(2, passwordHash)
+        .run();
+}
+
+void AccountStore::setTemporaryPassword(const std::string& id, const std::string& hash, std::int64_t expiresAt) {
+    db_.prepare("UPDATE accounts SET temp_password_hash = ?2, temp_password_expires = ?3 WHERE id = ?1")
+        .bind(1, id)
+        .bind(2, hash)
+        .bind(3, expiresAt)
+        .run();
+}
+
+void AccountStore::setStatus(const std::string& id, const std::string& status) {
+    db_.prepare("UPDATE accounts SET status = ?2 WHERE id = ?1").bind(1, id).bind(2, status).run();
+}
+
+void AccountStore::markDbInitialized(const std::string& id) {
+    db_.prepare("UPDATE accounts SET db_initialized = 1 WHERE id = ?1").bind(1, id).run();
+}
+
+void AccountStore::savePending(const PendingRegistration& registration) {
+    db_.prepare("INSERT INTO pending_registrations (email, name, username, password_hash, terms_version, created_at) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (email) DO UPDATE SET name = excluded.name, "
+                "username = excluded.username, password_hash = excluded.password_hash, "
+                "terms_version = excluded.terms_version, created_at = excluded.created_at")
+        .bind(1, registration.email)
+        .bind(2, registration.name)
+        .bind(3, registration.username)
+        .bind(4, registration.passwordHash)
+        .bind(5, registration.termsVersion)
+        .bind(6, clock_.nowMs())
+        .run();
+}
+
+std::optional<PendingRegistration> AccountStore::findPending(const std::string& email) {
+    auto statement = db_.prepare(
+        "SELECT email, name, username, password_hash, terms_version FROM pending_registrations WHERE email = ?1");
+    statement.bind(1, email);
+    if (!statement.step()) return std::nullopt;
+    return PendingRegistration{statement.text(0), statement.text(1), statement.text(2), statement.text(3),
+                               statement.text(4)};
+}
+
+void AccountStore::deletePending(const std::string& email) {
+    db_.prepare("DELETE FROM pending_registrations WHERE email = ?1").bind(1, email).run();
+}
+
+} // namespace quavel::server

@@ -1,0 +1,67 @@
+#pragma once
+// Accounts and registrations waiting for their e-mail code.
+#include "core/clock.hpp"
+#include "db/database.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quavel::server {
+
+struct Account {
+    std::string id;
+    std::string name;
+    std::string username;
+    std::string email;
+    std::string passwordHash;
+    std::optional<std::string> tempPasswordHash;
+    std::int64_t tempPasswordExpires = 0;
+    std::string status;
+    std::string dbKey;
+    bool dbInitialized = false;
+    std::int64_t createdAt = 0;
+
+    bool banned() const { return status == "banned"; }
+    // The user record the client keeps: never a hash or the key.
+    nlohmann::json userRecord() const;
+};
+
+struct PendingRegistration {
+    std::string email;
+    std::string name;
+    std::string username;
+    std::string passwordHash;
+    std::string termsVersion;
+};
+
+class AccountStore {
+public:
+    AccountStore(Database& db, const Clock& clock) : db_(db), clock_(clock) {}
+
+    std::optional<Account> findById(const std::string& id);
+    std::optional<Account> findByEmail(const std::string& email);
+    std::optional<Account> findByUsername(const std::string& username);
+    // A sign-in name: the user name, or the e-mail address.
+    std::optional<Account> findByLogin(const std::string& login);
+
+    // Creates the account with a fresh id and its account key, made once here.
+    Account create(const PendingRegistration& registration);
+    void setPassword(const std::string& id, const std::string& passwordHash);
+    void setTemporaryPassword(const std::string& id, const std::string& hash, std::int64_t expiresAt);
+    void setStatus(const std::string& id, const std::string& status);
+    void markDbInitialized(const std::string& id);
+
+    void savePending(const PendingRegistration& registration);
+    std::optional<PendingRegistration> findPending(const std::string& email);
+    void deletePending(const std::string& email);
+
+private:
+    std::optional<Account> findWhere(const char* sql, const std::string& value);
+    Database& db_;
+    const Clock& clock_;
+};
+
+} // namespace quavel::server

@@ -1,0 +1,32 @@
+#include "api/api_context.hpp"
+
+namespace quavel::server {
+
+SignedIn requireAccount(ApiContext& context, const Request& request) {
+    const std::string token = request.bearerToken();
+    if (token.empty()) throw ApiError(401, "Not authenticated");
+    auto session = context.tokens.find(TokenKind::Session, token);
+    if (!session) throw ApiError(401, "Session expired or invalid. Please sign in again.");
+    auto account = context.accounts.findById(session->subjectId);
+    if (!account) throw ApiError(401, "Session expired or invalid. Please sign in again.");
+    if (account->banned()) throw ApiError(403, "Your account has been banned", {{"banned", true}});
+    return SignedIn{std::move(*account), std::move(*session)};
+}
+
+std::string requireAdmin(ApiContext& context, const Request& request) {
+    const std::string token = request.bearerToken();
+    if (token.empty()) throw ApiError(401, "Not authenticated");
+    const auto session = context.tokens.find(TokenKind::Admin, token);
+    if (!session || !context.admins.findById(session->subjectId))
+        throw ApiError(401, "Administrator session expired or invalid");
+    return session->subjectId;
+}
+
+void setAccountStatus(ApiContext& context, const Account& account, const std::string& status) {
+    if (status != "active" && status != "banned") throw ApiError(400, "status must be \"active\" or \"banned\"");
+    context.accounts.setStatus(account.id, status);
+    context.logger.info(status == "banned" ? "[admin] account banned" : "[admin] account ban lifted", account.id);
+    if (status == "banned") context.realtime.publish(kAccountChannel, "account-banned", {{"userId", account.id}});
+}
+
+} // namespace quavel::server

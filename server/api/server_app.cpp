@@ -1,0 +1,50 @@
+#include "api/server_app.hpp"
+
+#include "accounts/identity.hpp"
+#include "core/secrets.hpp"
+
+#include <stdexcept>
+
+namespace quavel::server {
+
+namespace {
+std::filesystem::path preparedDataDir(const std::filesystem::path& dir) {
+    // Accounts, hashes and the mail drop are for this user only. A folder the
+    // user already had keeps its permissions.
+    if (std::filesystem::create_directories(dir))
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    return dir;
+}
+} // namespace
+
+ServerApp::ServerApp(const ServerConfig& config, const Clock& clock, Logger& logger)
+    : db_(preparedDataDir(config.dataDir) / "server.sqlite"), accounts_(db_, clock), admins_(db_, clock),
+      tokens_(db_, clock), codes_(db_, clock), outbox_(db_, clock, logger), cloud_(db_, clock, config.dataDir / "cloud"),
+      legacyData_(db_), realtime_(tokens_, clock, logger, config.realtime),
+      context_{clock, logger, accounts_, admins_, tokens_, codes_, outbox_, cloud_, legacyData_, realtime_, config.api},
+      http_(router_, logger, [this](SoupWebsocketConnection* socket, const std::map<std::string, std::string>& query) {
+          realtime_.accept(socket, query);
+      }) {
+    addAuthRoutes(router_, context_);
+    addStorageRoutes(router_, context_);
+    addLegacyDataRoutes(router_, context_);
+    addRealtimeRoutes(router_, context_);
+    addAdminRoutes(router_, context_);
+    if (config.api.devEndpoints) addDevRoutes(router_, context_);
+}
+
+ServerApp::~ServerApp() { shutdown(); }
+
+void ServerApp::setAdministrator(const std::string& email, const std::string& password) {
+    const auto normalised = normalisedEmail(email);
+    if (!normalised) throw std::invalid_argument("--admin-email is not an e-mail address");
+    if (password.size() < 8) throw std::invalid_argument("the administrator password needs at least 8 characters");
+    admins_.upsert(*normalised, secrets::hashPassword(password));
+}
+
+void ServerApp::shutdown() {
+    http_.stop();
+    realtime_.closeAll();
+}
+
+} // namespace quavel::server

@@ -1,0 +1,116 @@
+#include "cloud/cloud_store.hpp"
+
+#include "core/secrets.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+namespace quavel::server {
+
+namespace {
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void failWith(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            failWith("write cloud file");
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+} // namespace
+
+CloudStore::CloudStore(Database& db, const Clock& clock, std::filesystem::path folder)
+    : db_(db), clock_(clock), folder_(std::move(folder)) {
+    if (std::filesystem::create_directories(folder_))
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+}
+
+std::filesystem::path CloudStore::fileFor(const std::string& accountId) const {
+    // Account ids are made by this server (hex and dashes), never by a client.
+    return folder_ / (accountId + ".bin");
+}
+
+std::optional<CloudFileInfo> CloudStore::info(const std::string& accountId) {
+    auto statement = db_.prepare("SELECT etag, size, modified_at FROM cloud_files WHERE account_id = ?1");
+    statement.bind(1, accountId);
+    if (!statement.step()) return std::nullopt;
+    return CloudFileInfo{statement.text(0), statement.integer(1), statement.integer(2)};
+}
+
+std::optional<std::string> CloudStore::read(const std::string& accountId) {
+    if (!info(accountId)) return std::nullopt;
+    std::ifstream in(fileFor(accountId), std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+CloudFileInfo CloudStore::write(const std::string& accountId, std::string_view bytes) {
+    const auto target = fileFor(accountId);
+    auto temporary = target;
+    temporary += ".tmp-" + secrets::randomToken().substr(0, 12);
+    {
+        FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (fd.get() < 0) failWith("create cloud file");
+        try {
+            writeAll(fd.get(), bytes);
+            if (::fsync(fd.get()) != 0) failWith("sync cloud file");
+            if (::close(fd.release()) != 0) failWith("close cloud file");
+        } catch (...) {
+            ::unlink(temporary.c_str());
+            throw;
+        }
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        errno = saved;
+        failWith("replace cloud file");
+    }
+    FileDescriptor folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0) ::fsync(folder.get());
+
+    CloudFileInfo stored{secrets::sha256Hex(bytes).substr(0, 32), static_cast<std::int64_t>(bytes.size()),
+                         clock_.nowMs()};
+    db_.prepare("INSERT INTO cloud_files (account_id, etag, size, modified_at) VALUES (?1, ?2, ?3, ?4) "
+                "ON CONFLICT (account_id) DO UPDATE SET etag = excluded.etag, size = excluded.size, "
+                "modified_at = excluded.modified_at")
+        .bind(1, accountId)
+        .bind(2, stored.etag)
+        .bind(3, stored.size)
+        .bind(4, stored.modifiedAt)
+        .run();
+    return stored;
+}
+
+} // namespace quavel::server

@@ -1,0 +1,33 @@
+#pragma once
+// Time source for expiry rules, so tests can move time by hand.
+#include <chrono>
+#include <cstdint>
+
+namespace quavel::server {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds since 1970.
+    virtual std::int64_t nowMs() const = 0;
+};
+
+class SystemClock final : public Clock {
+public:
+    std::int64_t nowMs() const override {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    }
+};
+
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(std::int64_t startMs = 1'800'000'000'000) : now_(startMs) {}
+    std::int64_t nowMs() const override { return now_; }
+    void advance(std::int64_t ms) { now_ += ms; }
+
+private:
+    std::int64_t now_;
+};
+
+} // namespace quavel::server

@@ -1,0 +1,103 @@
+// quavel-server: the local account server the program talks to.
+#include "api/server_app.hpp"
+#include "core/options.hpp"
+#include "core/secrets.hpp"
+#include "mail/outbox.hpp"
+
+#include <glib-unix.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+using namespace quavel::server;
+
+namespace {
+std::string readPasswordFile(const std::string& path) {
+    std::string text;
+    if (path == "-") {
+        std::getline(std::cin, text);
+    } else {
+        std::ifstream in(path);
+        if (!in) throw std::invalid_argument("cannot read " + path);
+        std::getline(in, text);
+    }
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    return text;
+}
+
+int showOutbox(const Options& options, Logger& logger) {
+    Database db(options.dataDir / "server.sqlite");
+    SystemClock clock;
+    Outbox outbox(db, clock, logger);
+    for (const auto& message : outbox.messages(options.showOutboxFor)) {
+        std::cout << "To: " << message["to"].get<std::string>() << "\nSubject: " << message["subject"].get<std::string>()
+                  << "\n\n"
+                  << message["text"].get<std::string>() << "\n----\n";
+    }
+    return 0;
+}
+
+gboolean quitLoop(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_CONTINUE;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    // Everything the server writes (accounts, mail drop, cloud files) is private.
+    umask(0077);
+    Options options;
+    try {
+        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& error) {
+        std::cerr << "quavel-server: " << error.what() << "\n" << usageText();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << usageText();
+        return 0;
+    }
+    Logger logger(std::cerr, options.verbose ? LogLevel::Debug : LogLevel::Info);
+    if (!secrets::initialise()) {
+        logger.error("[server] libsodium could not start");
+        return 1;
+    }
+    try {
+        if (options.showOutbox) return showOutbox(options, logger);
+
+        ServerConfig config;
+        config.dataDir = options.dataDir;
+        config.api.devEndpoints = options.dev;
+        config.api.cloudEnabled = options.cloudEnabled;
+        config.api.cloudMaxBytes = static_cast<std::size_t>(options.cloudMaxMegabytes) * 1024 * 1024;
+        config.api.realtimeTokenLifetimeMs = options.realtimeTokenTtlSeconds * 1000;
+        SystemClock clock;
+        ServerApp app(config, clock, logger);
+        if (options.adminEmail) app.setAdministrator(*options.adminEmail, readPasswordFile(*options.adminPasswordFile));
+
+        const int port = app.listen(options.host, options.port);
+        const bool ipv6 = options.host.find(':') != std::string::npos;
+        std::cout << "listening on http://" << (ipv6 ? "[" + options.host + "]" : options.host) << ":" << port
+                  << std::endl;
+        logger.info("[server] data folder", options.dataDir.string());
+        if (options.dev) logger.warning("[server] development endpoints are on (/api/dev/)");
+
+        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+        const guint sigint = g_unix_signal_add(SIGINT, quitLoop, loop);
+        const guint sigterm = g_unix_signal_add(SIGTERM, quitLoop, loop);
+        g_main_loop_run(loop);
+        g_source_remove(sigint);
+        g_source_remove(sigterm);
+        g_main_loop_unref(loop);
+        app.shutdown();
+        logger.info("[server] stopped");
+        return 0;
+    } catch (const std::exception& error) {
+        logger.error("[server] could not run:", error.what());
+        return 1;
+    }
+}

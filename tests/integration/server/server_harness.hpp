@@ -1,0 +1,130 @@
+#pragma once
+// Runs the real quavel-server on a free loopback port and talks to it over
+// HTTP and WebSocket, as the program does.
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+#include <nlohmann/json.hpp>
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quavel::server::testing {
+
+struct ServerRun {
+    bool dev = true;
+    std::vector<std::string> extraArguments;
+    // Creates this administrator (password given through a file).
+    std::optional<std::pair<std::string, std::string>> administrator;
+};
+
+class ServerProcess {
+public:
+    // Starts in a fresh data folder; `dataDir` reuses an existing one.
+    explicit ServerProcess(ServerRun run = {}, std::optional<std::filesystem::path> dataDir = std::nullopt);
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+    ~ServerProcess();
+
+    int port() const { return port_; }
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+    bool running();
+    // Sends SIGTERM and waits; the exit status, or -1 when it did not exit normally.
+    int terminate();
+
+private:
+    std::filesystem::path dataDir_;
+    bool ownsDataDir_ = false;
+    GSubprocess* process_ = nullptr;
+    int port_ = 0;
+};
+
+struct HttpReply {
+    int status = 0;
+    std::string body;
+    std::map<std::string, std::string> headers; // lower-case names
+    nlohmann::json json() const;
+    std::string error() const;
+};
+
+class HttpClient {
+public:
+    explicit HttpClient(std::string baseUrl);
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+    ~HttpClient();
+
+    HttpReply send(const std::string& method, const std::string& path, const std::optional<std::string>& body = {},
+                   const std::string& token = {}, const std::string& contentType = "application/json");
+    HttpReply get(const std::string& path, const std::string& token = {}) { return send("GET", path, {}, token); }
+    HttpReply post(const std::string& path, const nlohmann::json& body, const std::string& token = {}) {
+        return send("POST", path, body.dump(), token);
+    }
+
+private:
+    std::string baseUrl_;
+    SoupSession* session_;
+};
+
+// Writes `request` as raw bytes and reads the reply until the server closes.
+std::string rawExchange(int port, const std::string& request);
+
+class RealtimeSocket {
+public:
+    // Connects to ws://127.0.0.1:port/?query; false when the handshake fails.
+    bool connect(int port, const std::string& query);
+    ~RealtimeSocket();
+    void send(const nlohmann::json& message) { sendRaw(message.dump()); }
+    void sendRaw(const std::string& text);
+    // The next protocol message other than the server's periodic HEARTBEAT;
+    // nullopt when none arrives within the bound.
+    std::optional<nlohmann::json> next(int boundMs = 10000);
+    bool waitClosed(int boundMs = 10000);
+
+private:
+    static void onMessage(SoupWebsocketConnection*, gint, GBytes* message, gpointer self);
+    static void onClosed(SoupWebsocketConnection*, gpointer self);
+    SoupSession* session_ = nullptr;
+    SoupWebsocketConnection* socket_ = nullptr;
+    std::deque<nlohmann::json> inbox_;
+    bool closed_ = false;
+};
+
+// Runs the default main context until `done` holds or the bound passes.
+template <typename Predicate>
+bool iterateUntil(Predicate done, int boundMs) {
+    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(boundMs) * 1000;
+    while (!done()) {
+        if (g_get_monotonic_time() >= deadline) return false;
+        GSource* wake = g_timeout_source_new(50);
+        g_source_set_callback(wake, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+        g_source_attach(wake, nullptr);
+        g_main_context_iteration(nullptr, TRUE);
+        g_source_destroy(wake);
+        g_source_unref(wake);
+    }
+    return true;
+}
+
+// A registered, confirmed account and its sign-in answer.
+struct TestAccount {
+    std::string email;
+    std::string username;
+    std::string password;
+    std::string id;
+    std::string token;
+    std::string dbKey;
+};
+
+// Latest outbox message of a kind for an address (through the dev endpoint).
+std::optional<nlohmann::json> latestMail(HttpClient& client, const std::string& email, const std::string& kind);
+// Registers through initiate → code from the outbox → confirm.
+TestAccount registerAccount(HttpClient& client, const std::string& tag);
+std::string uniqueTag();
+
+} // namespace quavel::server::testing

@@ -1,0 +1,60 @@
+#pragma once
+// Everything the storage layer needs for a run, built in one place for the
+// program's start-up wiring: the file steps, the Handle store, the storage
+// layer registered as the ledger's dirty listener, the save requester the
+// store views use, and the page's storage commands.
+#include "storage/file_system.hpp"
+#include "storage/handle_store.hpp"
+#include "storage/ledger_database_port.hpp"
+#include "storage/ledger_save_requester.hpp"
+#include "storage/local_file_provider.hpp"
+#include "storage/storage_layer.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace quavel::bridge {
+class CommandRegistry;
+}
+
+namespace quavel::storage {
+
+struct StorageModuleDeps {
+    platform::EventLoop& loop;
+    const platform::Clock& clock;
+    platform::SecureRandom& random; // must be usable from worker threads
+    platform::Logger& logger;
+    ledger::LedgerDatabase& db;
+    platform::SecretStore& secrets;
+    platform::KeyValueStore& settings;
+    ServerAccess server;
+    platform::FileDialogs* dialogs; // none: no dialogs (the private copy is used)
+    std::string dataDir;            // $XDG_DATA_HOME/quavel
+    std::string documentsDir;       // where the file dialogs open
+    // The cloud provider, once it exists; none until then.
+    std::function<ProviderPtr()> makeCloudProvider;
+};
+
+class StorageModule {
+public:
+    explicit StorageModule(StorageModuleDeps deps);
+
+    StorageLayer& layer() { return layer_; }
+    ledger::SaveRequester& saveRequester() { return saver_; }
+    // A fresh, unconnected local-file provider.
+    std::shared_ptr<LocalFileProvider> newLocalFileProvider();
+    void registerCommands(bridge::CommandRegistry& registry);
+
+private:
+    ProviderPtr providerFor(const std::string& providerId);
+
+    StorageModuleDeps deps_;
+    PosixFileSystem files_;
+    HandleStore handles_;
+    LedgerDatabasePort port_;
+    StorageLayer layer_;
+    StorageSaveRequester saver_;
+};
+
+} // namespace quavel::storage

@@ -138,6 +138,10 @@ void LedgerDatabase::closeDatabase() {
 std::vector<std::uint8_t> LedgerDatabase::exportDatabase() const {
     sqlite3* db = openHandle();
     sqlite3_int64 size = 0;
+    // A ledger opened from an image lives in one buffer SQLite can lend us:
+    // copy it once instead of twice (this runs on the interface thread).
+    if (const unsigned char* lent = sqlite3_serialize(db, "main", &size, SQLITE_SERIALIZE_NOCOPY))
+        return std::vector<std::uint8_t>(lent, lent + size);
     unsigned char* data = sqlite3_serialize(db, "main", &size, 0);
     if (!data) throwSqliteError(db, SQLITE_NOMEM);
     std::vector<std::uint8_t> image(data, data + size);

@@ -1,0 +1,511 @@
+#include "session_fixture.hpp"
+
+namespace quavel::account {
+namespace {
+
+using testing::FakeHttpClient;
+using testing::SessionFixture;
+
+using AuthSessionTest = SessionFixture;
+
+const char* kLoginAnswer =
+    R"({"user":{"id":"u-1","name":"Bo","email":"bo@example.com"},"token":"tok-new","dbKey":"key-new"})";
+
+// ---- start ------------------------------------------------------------------
+
+TEST_F(AuthSessionTest, StartWithoutStoredUserIsSignedOutAndLoaded) {
+    EXPECT_TRUE(state().isLoading);
+    session().start();
+    loop.runUntilIdle();
+    EXPECT_FALSE(state().isLoading);
+    EXPECT_FALSE(state().isAuthenticated());
+    EXPECT_EQ(http.count(), 0u);
+}
+
+TEST_F(AuthSessionTest, StoredUserThatIsNotJsonIsDeleted) {
+    for (const std::string stored : {"{not json", "42", "\"text\"", "[1,2]"}) {
+        SCOPED_TRACE(stored);
+        settings.set(kUserKey, stored);
+        make();
+        session().start();
+        loop.runUntilIdle();
+        EXPECT_FALSE(settings.get(kUserKey));
+        EXPECT_FALSE(state().isAuthenticated());
+        EXPECT_FALSE(state().isLoading);
+    }
+}
+
+TEST_F(AuthSessionTest, StartRestoresUserWithoutAskingServerAndLoadsAfterSecretRead) {
+    settings.set(kUserKey, R"({"id":"u-7","name":"Ann","email":"ann@example.com","extra":5})");
+    secrets.store(kDbKeyKey, "key-A", {});
+    loop.runUntilIdle();
+    session().start();
+    EXPECT_TRUE(state().isLoading); // the secret read is still on its way
+    loop.runUntilIdle();
+    EXPECT_FALSE(state().isLoading);
+    ASSERT_TRUE(state().isAuthenticated());
+    EXPECT_EQ((*state().user)["extra"], 5);
+    EXPECT_EQ(ledger.keyInForce, "key-A");
+    EXPECT_TRUE(http.requestsTo("/api/storage/key").empty());
+    EXPECT_FALSE(state().isBiometricLocked); // no biometric service on this desktop
+}
+
+TEST_F(AuthSessionTest, StartFetchesTheAccountKeyWhenOnlyTheTokenIsStored) {
+    settings.set(kUserKey, R"({"id":"u-7"})");
+    secrets.store(kTokenKey, "tok-A", {});
+    loop.runUntilIdle();
+    setRouteFor("/api/storage/key", 200, R"({"dbKey":"key-from-server"})");
+    session().start();
+    loop.runUntilIdle();
+    auto requests = http.requestsTo("/api/storage/key");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].headers.back().second, "Bearer tok-A");
+    EXPECT_EQ(secrets.peek(kDbKeyKey), "key-from-server");
+    EXPECT_EQ(ledger.keyInForce, "key-from-server");
+}
+
+TEST_F(AuthSessionTest, FailedKeyRequestAtStartLeavesNoKey) {
+    settings.set(kUserKey, R"({"id":"u-7"})");
+    secrets.store(kTokenKey, "tok-A", {});
+    loop.runUntilIdle();
+    for (auto [status, body] : std::vector<std::pair<int, std::string>>{{500, "{}"}, {200, "{}"}, {200, "oops"}}) {
+        setRouteFor("/api/storage/key", status, body);
+        make();
+        session().start();
+        loop.runUntilIdle();
+        EXPECT_FALSE(secrets.peek(kDbKeyKey));
+        EXPECT_FALSE(ledger.keyInForce);
+        EXPECT_TRUE(state().isAuthenticated());
+    }
+}
+
+// ---- sign-in calls -----------------------------------------------------------
+
+TEST_F(AuthSessionTest, LoginStoresTheSessionInTheRightStores) {
+    session().start();
+    loop.runUntilIdle();
+    auto result = run([&](auto done) {
+        session().login("bo", "pw", done);
+        loop.runUntilIdle();
+        http.respond(200, kLoginAnswer);
+    });
+    EXPECT_FALSE(result.error);
+    EXPECT_EQ(result.toJson(), Json::object());
+    const auto& request = http.request(0);
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.url, "https://api.test/api/auth/login");
+    EXPECT_EQ(Json::parse(*request.body), (Json{{"email", "bo"}, {"password", "pw"}}));
+    EXPECT_EQ(request.headers, (platform::HttpHeaders{{"Content-Type", "application/json"}}));
+    EXPECT_EQ(secrets.peek(kTokenKey), "tok-new");
+    EXPECT_EQ(secrets.peek(kDbKeyKey), "key-new");
+    EXPECT_EQ(ledger.keyInForce, "key-new");
+    ASSERT_TRUE(settings.get(kUserKey));
+    EXPECT_EQ(Json::parse(*settings.get(kUserKey))["id"], "u-1");
+    EXPECT_EQ(settings.get(kUserKey)->find("tok-new"), std::string::npos);
+    EXPECT_TRUE(state().isAuthenticated());
+    EXPECT_FALSE(state().mustChangePassword);
+    for (const auto& entry : logger.entries()) {
+        EXPECT_EQ(entry.detail.find("tok-new"), std::string::npos);
+        EXPECT_EQ(entry.detail.find("pw"), std::string::npos);
+    }
+}
+
+TEST_F(AuthSessionTest, LoginWithTemporaryPasswordDemandsANewOne) {
+    auto result = run([&](auto done) {
+        session().login("bo", "temp", done);
+        loop.runUntilIdle();
+        http.respond(200, R"({"user":{"id":"u-1"},"token":"t","mustChangePassword":true})");
+    });
+    EXPECT_EQ(result.toJson(), (Json{{"mustChangePassword", true}}));
+    EXPECT_TRUE(state().mustChangePassword);
+    session().clearMustChangePassword();
+    EXPECT_FALSE(state().mustChangePassword);
+}
+
+TEST_F(AuthSessionTest, AnswersBecomeTheOperationsTexts) {
+    struct Case {
+        std::string name;
+        std::function<void(AuthSession&, AuthSession::ResultDone)> call;
+        std::string path;
+        std::string fallback;
+    };
+    const std::vector<Case> operations = {
+        {"login", [](AuthSession& s, auto d) { s.login("a", "b", d); }, "/api/auth/login", "Invalid email or password"},
+        {"initiateRegister", [](AuthSession& s, auto d) { s.initiateRegister("N", "e@x", "nn", "pw", "2026-08-29", d); },
+         "/api/auth/register/initiate", "Could not send verification code"},
+        {"confirmRegister", [](AuthSession& s, auto d) { s.confirmRegister("e@x", "123456", d); },
+         "/api/auth/register/confirm", "Registration confirmation failed"},
+        {"resend", [](AuthSession& s, auto d) { s.resendVerificationCode("e@x", d); }, "/api/auth/register/resend",
+         "Failed to resend verification code"},
+        {"deviceSend", [](AuthSession& s, auto d) { s.sendDeviceAuthCode("e@x", d); }, "/api/auth/device-auth/send",
+         "Failed to send device authorization code"},
+        {"deviceVerify", [](AuthSession& s, auto d) { s.verifyDeviceAuthCode("e@x", "1", d); },
+         "/api/auth/device-auth/verify", "Invalid confirmation code"},
+    };
+    struct Answer {
+        std::optional<int> status; // none: the request could not be sent
+        std::string body;
+        std::optional<std::string> error; // none: the operation's fallback
+    };
+    const std::vector<Answer> answers = {
+        {std::nullopt, "", "Network error. Please try again."},
+        {502, "<html>Bad gateway</html>", "Server error (502). Please try again."},
+        {200, "not json", "Server error (200). Please try again."},
+        {400, R"({"error":"Email already registered"})", "Email already registered"},
+        {400, R"({"error":42})", std::nullopt},
+        {401, "", std::nullopt},
+        {500, "{}", std::nullopt},
+    };
+    for (const auto& op : operations) {
+        for (const auto& a : answers) {
+            SCOPED_TRACE(op.name + " " + (a.status ? std::to_string(*a.status) : "network") + " " + a.body);
+            const std::size_t before = http.count();
+            auto result = run([&](auto done) {
+                op.call(session(), done);
+                loop.runUntilIdle();
+                if (a.status) http.respond(*a.status, a.body);
+                else http.failNext("Connection refused");
+            });
+            ASSERT_EQ(http.count(), before + 1);
+            EXPECT_EQ(testing::pathOf(http.last().url), op.path);
+            for (const auto& [name, value] : http.last().headers) EXPECT_NE(name, "Authorization");
+            EXPECT_EQ(result.error, a.error.value_or(op.fallback));
+        }
+    }
+    EXPECT_FALSE(state().isAuthenticated());
+    EXPECT_TRUE(logger.contains("[Auth] Failed to parse JSON response (502):"));
+}
+
+TEST_F(AuthSessionTest, EmptySuccessBodyCountsAsEmptyObject) {
+    auto result = run([&](auto done) {
+        session().resendVerificationCode("e@x", done);
+        loop.runUntilIdle();
+        http.respond(200, "");
+    });
+    EXPECT_FALSE(result.error);
+    // A sign-in answer without a user cannot sign anybody in.
+    result = run([&](auto done) {
+        session().login("a", "b", done);
+        loop.runUntilIdle();
+        http.respond(200, "");
+    });
+    EXPECT_EQ(result.error, "Invalid email or password");
+    EXPECT_FALSE(state().isAuthenticated());
+}
+
+TEST_F(AuthSessionTest, ConfirmRegisterSignsInAndReturnsTheUser) {
+    auto result = run([&](auto done) {
+        session().confirmRegister("bo@example.com", "123456", done);
+        loop.runUntilIdle();
+        http.respond(200, kLoginAnswer);
+    });
+    EXPECT_EQ(result.toJson()["user"]["id"], "u-1");
+    EXPECT_EQ(Json::parse(*http.last().body), (Json{{"email", "bo@example.com"}, {"code", "123456"}}));
+    EXPECT_EQ(secrets.peek(kTokenKey), "tok-new");
+    EXPECT_TRUE(state().isAuthenticated());
+}
+
+TEST_F(AuthSessionTest, CheckUsernameTreatsEveryFailureAsAvailable) {
+    struct Case {
+        std::optional<int> status;
+        std::string body;
+        Json expected;
+    };
+    const std::vector<Case> cases = {
+        {200, R"({"available":false,"reason":"Reserved name"})", {{"available", false}, {"reason", "Reserved name"}}},
+        {200, R"({"available":false})", {{"available", false}}},
+        {200, R"({"available":true})", {{"available", true}}},
+        {200, R"({"available":0})", {{"available", true}}},
+        {200, "garbage", {{"available", true}}},
+        {500, R"({"available":false})", {{"available", true}}},
+        {std::nullopt, "", {{"available", true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        std::optional<UsernameAvailability> seen;
+        session().checkUsername("jo hn&x", [&](UsernameAvailability a) { seen = a; });
+        loop.runUntilIdle();
+        EXPECT_EQ(http.last().method, "GET");
+        EXPECT_EQ(testing::pathOf(http.last().url), "/api/auth/check-username?username=jo%20hn%26x");
+        EXPECT_TRUE(http.last().headers.empty());
+        if (c.status) http.respond(*c.status, c.body);
+        else http.failNext("down");
+        loop.runUntilIdle();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->toJson(), c.expected);
+    }
+}
+
+// ---- other operations --------------------------------------------------------
+
+TEST_F(AuthSessionTest, UnlockWithProfileCreatesTheOfflineUserOnlyWhenSignedOut) {
+    session().start();
+    loop.runUntilIdle();
+    session().unlockWithProfile("  Mary  Ann\tSmith", "", std::string("k1"));
+    EXPECT_EQ(ledger.keyInForce, "k1");
+    ASSERT_TRUE(state().user);
+    EXPECT_EQ((*state().user)["id"], "local--mary-ann-smith");
+    EXPECT_EQ((*state().user)["name"], "  Mary  Ann\tSmith");
+    EXPECT_EQ((*state().user)["email"], "");
+    session().unlockWithProfile("Other", "o@x", std::nullopt);
+    EXPECT_EQ((*state().user)["name"], "  Mary  Ann\tSmith");
+    EXPECT_EQ(ledger.keyInForce, "k1");
+    EXPECT_EQ(offlineProfileId("Mary Smith"), "local-mary-smith");
+}
+
+TEST_F(AuthSessionTest, SetAvatarStoresTheUserWithTheNewAvatar) {
+    startSignedIn();
+    session().setAvatar("data:image/png;base64,AAAA");
+    EXPECT_EQ(Json::parse(*settings.get(kUserKey))["avatar"], "data:image/png;base64,AAAA");
+    EXPECT_EQ(Json::parse(*settings.get(kUserKey))["id"], "u-7");
+    EXPECT_EQ(http.requestsTo("/api/user").size(), 0u);
+}
+
+TEST_F(AuthSessionTest, LogoutFlushesThenClosesAndKeepsSavedCredentials) {
+    startSignedIn();
+    secrets.store("saved_u", "ann", {});
+    secrets.store("saved_p", "pw", {});
+    loop.runUntilIdle();
+    ledger.databaseOpen = true;
+    ledger.flushAtOnce = false;
+    bool finished = false;
+    session().logout([&] { finished = true; });
+    loop.runUntilIdle();
+    // At once: signed out, secrets gone, realtime closed.
+    EXPECT_FALSE(state().isAuthenticated());
+    EXPECT_FALSE(secrets.peek(kTokenKey));
+    EXPECT_FALSE(secrets.peek(kDbKeyKey));
+    EXPECT_FALSE(settings.get(kUserKey));
+    EXPECT_FALSE(account->realtime.hasClient());
+    // The ledger waits for the save.
+    EXPECT_EQ(ledger.flushes, 1);
+    EXPECT_EQ(ledger.closes, 0);
+    EXPECT_FALSE(finished);
+    ledger.finishFlush();
+    EXPECT_EQ(ledger.closes, 1);
+    EXPECT_EQ(ledger.keyInForce, std::nullopt);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(secrets.peek("saved_u"), "ann");
+    EXPECT_EQ(secrets.peek("saved_p"), "pw");
+}
+
+// ---- ban watch ---------------------------------------------------------------
+
+struct BanWatchTest : SessionFixture {
+    void SetUp() override {
+        SessionFixture::SetUp();
+        setRouteFor("/api/ably/token", 200, R"({"token":"rt-1"})");
+        setRouteFor("/api/auth/session", 200, R"({"ok":true})");
+        startSignedIn();
+    }
+    // Accepts the realtime socket and attaches the channel.
+    void connectRealtime(std::size_t socket = 0) {
+        ASSERT_GT(sockets.count(), socket);
+        sockets.accept(socket);
+        loop.runUntilIdle();
+        sockets.serverSend(socket, {{"action", 4}, {"connectionId", "c1"},
+                                    {"connectionDetails", {{"connectionKey", "k1"}, {"maxIdleInterval", 15000}}}});
+        loop.runUntilIdle();
+        sockets.serverSend(socket, {{"action", 11}, {"channel", "quavel"}});
+        loop.runUntilIdle();
+    }
+    void banMessage(const Json& userId, std::size_t socket = 0) {
+        sockets.serverSend(socket, {{"action", 15},
+                                    {"channel", "quavel"},
+                                    {"messages", {{{"name", "account-banned"},
+                                                   {"data", Json{{"userId", userId}}.dump()},
+                                                   {"encoding", "json"}}}}});
+        loop.runUntilIdle();
+    }
+};
+
+TEST_F(BanWatchTest, SubscribesOnTheQuavelChannelWithTheSessionToken) {
+    auto tokens = http.requestsTo("/api/ably/token");
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_EQ(tokens[0].headers, (platform::HttpHeaders{{"Authorization", "Bearer tok-A"}}));
+    ASSERT_EQ(sockets.count(), 1u);
+    EXPECT_NE(sockets.socket(0).url.find("access_token=rt-1"), std::string::npos);
+    connectRealtime();
+    ASSERT_FALSE(sockets.socket(0).sent.empty());
+    EXPECT_EQ(Json::parse(sockets.socket(0).sent[0]), (Json{{"action", 10}, {"channel", "quavel"}}));
+}
+
+TEST_F(BanWatchTest, BanMessagesMatchIdOrEmailIgnoringCaseAndSpaces) {
+    connectRealtime();
+    struct Case {
+        Json userId;
+        bool bans;
+    };
+    const std::vector<Case> cases = {
+        {"u-8", false},
+        {"someone@example.com", false},
+        {"", false},
+        {Json(), false},
+        {"  ANN@example.COM ", true},
+        {"U-7", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.userId.dump());
+        session().hideBannedNotice();
+        banMessage(c.userId);
+        EXPECT_EQ(state().banned, c.bans);
+    }
+    EXPECT_TRUE(logger.contains("[Realtime] Account banned broadcast received for current user"));
+}
+
+TEST_F(BanWatchTest, OtherEventsOnTheChannelAreIgnored) {
+    connectRealtime();
+    sockets.serverSend(0, {{"action", 15},
+                           {"channel", "quavel"},
+                           {"messages", {{{"name", "something-else"}, {"data", {{"userId", "u-7"}}}}}}});
+    loop.runUntilIdle();
+    EXPECT_FALSE(state().banned);
+}
+
+TEST_F(BanWatchTest, SessionCheckRunsAtOnceThenEveryTenSecondsAndWhenVisible) {
+    EXPECT_EQ(http.requestsTo("/api/auth/session").size(), 1u);
+    EXPECT_EQ(http.requestsTo("/api/auth/session")[0].headers.back().second, "Bearer tok-A");
+    loop.advance(9999);
+    EXPECT_EQ(http.requestsTo("/api/auth/session").size(), 1u);
+    loop.advance(1);
+    EXPECT_EQ(http.requestsTo("/api/auth/session").size(), 2u);
+    loop.advance(20000);
+    EXPECT_EQ(http.requestsTo("/api/auth/session").size(), 4u);
+    session().windowBecameVisible();
+    loop.runUntilIdle();
+    EXPECT_EQ(http.requestsTo("/api/auth/session").size(), 5u);
+}
+
+TEST_F(BanWatchTest, SessionCheckBannedAnswerShowsTheNotice) {
+    setRouteFor("/api/auth/session", 403, R"({"error":"Account is Banned"})");
+    loop.advance(10000);
+    EXPECT_TRUE(state().banned);
+    EXPECT_TRUE(logger.contains("[Auth] Session check rejected: account is banned"));
+    EXPECT_TRUE(state().isAuthenticated()); // the notice's button signs out
+}
+
+TEST_F(BanWatchTest, SessionCheckUnauthorizedDoesNotSignOut) {
+    setRouteFor("/api/auth/session", 401, R"({"error":"Unauthorized"})");
+    loop.advance(10000);
+    EXPECT_TRUE(state().isAuthenticated());
+    EXPECT_TRUE(secrets.peek(kTokenKey));
+    EXPECT_TRUE(sink.named("navigate").empty());
+    EXPECT_FALSE(state().banned);
+}
+
+TEST_F(BanWatchTest, ASlowSessionCheckIsNotStackedUp) {
+    routes.erase("/api/auth/session"); // leave checks unanswered
+    loop.advance(10000);
+    const auto before = http.requestsTo("/api/auth/session").size();
+    loop.advance(30000);
+    EXPECT_EQ(http.requestsTo("/api/auth/session").size(), before);
+}
+
+TEST_F(BanWatchTest, BannedEventFromTheSharedRequestShowsTheNotice) {
+    setRouteFor("/api/ai/chat", 403, R"({"banned":true})");
+    account->api.post("/api/ai/chat", std::nullopt, [](platform::HttpResult) {});
+    loop.runUntilIdle();
+    EXPECT_TRUE(state().banned);
+}
+
+TEST_F(BanWatchTest, UnauthorizedSharedRequestSignsOutLocally) {
+    account->navigator.setCurrentRoute("/");
+    setRouteFor("/api/ai/chat", 401, R"({"error":"Unauthorized"})");
+    account->api.post("/api/ai/chat", std::nullopt, [](platform::HttpResult) {});
+    loop.runUntilIdle();
+    EXPECT_FALSE(state().isAuthenticated());
+    EXPECT_FALSE(account->realtime.hasClient());
+    EXPECT_EQ(sink.named("navigate").size(), 1u);
+    const auto checks = http.requestsTo("/api/auth/session").size();
+    loop.advance(30000);
+    EXPECT_EQ(http.requestsTo("/api/auth/session").size(), checks); // the watch stopped
+}
+
+TEST_F(BanWatchTest, SignOutStopsTheWatchAndTheNextSignInConnectsAfresh) {
+    connectRealtime();
+    session().logout();
+    loop.runUntilIdle();
+    EXPECT_TRUE(sockets.socket(0).destroyed);
+    const auto checks = http.requestsTo("/api/auth/session").size();
+    loop.advance(60000);
+    EXPECT_EQ(http.requestsTo("/api/auth/session").size(), checks);
+    EXPECT_EQ(sockets.count(), 1u);
+
+    setRouteFor("/api/auth/login", 200, R"({"user":{"id":"u-9","email":"cy@example.com"},"token":"tok-B"})");
+    setRouteFor("/api/ably/token", 200, R"({"token":"rt-2"})");
+    run([&](auto done) { session().login("cy", "pw", done); });
+    auto tokens = http.requestsTo("/api/ably/token");
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens[1].headers, (platform::HttpHeaders{{"Authorization", "Bearer tok-B"}}));
+    ASSERT_EQ(sockets.count(), 2u);
+    EXPECT_NE(sockets.socket(1).url.find("access_token=rt-2"), std::string::npos);
+    connectRealtime(1);
+    banMessage("u-7", 1);
+    EXPECT_FALSE(state().banned);
+    banMessage("CY@example.com", 1);
+    EXPECT_TRUE(state().banned);
+}
+
+TEST_F(BanWatchTest, SignInAsAnotherUserWithoutSignOutReconnects) {
+    connectRealtime();
+    setRouteFor("/api/auth/login", 200, R"({"user":{"id":"u-9"},"token":"tok-B"})");
+    run([&](auto done) { session().login("cy", "pw", done); });
+    EXPECT_TRUE(sockets.socket(0).destroyed);
+    ASSERT_EQ(sockets.count(), 2u);
+    EXPECT_EQ(http.requestsTo("/api/ably/token").back().headers.back().second, "Bearer tok-B");
+}
+
+TEST_F(BanWatchTest, StateChangesReachThePageThroughTheBridge) {
+    bridge::CommandRegistry registry;
+    registerAccountCommands(registry, sink, *account, linuxPlatformKinds(""));
+    sink.events.clear();
+    session().showBannedNotice();
+    auto changed = sink.named("auth:changed");
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].second["banned"], true);
+    EXPECT_EQ(changed[0].second["user"]["id"], "u-7");
+    EXPECT_EQ(changed[0].second["biometricAvailable"], false);
+
+    account->events.accountBanned.raise();
+    EXPECT_EQ(sink.named("quavel:account-banned").size(), 1u);
+
+    Json answer;
+    registry.dispatch("auth.state", Json::object(), bridge::Reply([&](bool ok, const Json& v) {
+                          EXPECT_TRUE(ok);
+                          answer = v;
+                      }));
+    EXPECT_EQ(answer["isAuthenticated"], true);
+    EXPECT_EQ(answer["isLoading"], false);
+
+    registry.dispatch("auth.signOutBanned", Json::object(), bridge::Reply([](bool, const Json&) {}));
+    loop.runUntilIdle();
+    EXPECT_FALSE(state().isAuthenticated());
+    EXPECT_FALSE(state().banned);
+    auto nav = sink.named("navigate");
+    ASSERT_FALSE(nav.empty());
+    EXPECT_EQ(nav.back().second, (Json{{"path", "/login?banned=true"}, {"replace", true}}));
+}
+
+} // namespace
+} // namespace quavel::account
+
+namespace quavel::account {
+namespace {
+
+using SessionLifetimeTest = testing::SessionFixture;
+
+TEST_F(SessionLifetimeTest, WorkStillPendingWhenTheAccountAreaGoesAwayIsDropped) {
+    startSignedIn();
+    const auto before = http.count();
+    bool answered = false;
+    account->api.get("/api/x", [&](platform::HttpResult) { answered = true; });
+    account->session.windowBecameVisible();
+    account.reset(); // the token reads are still queued on the loop
+    loop.runUntilIdle();
+    loop.advance(60000);
+    EXPECT_EQ(http.count(), before);
+    EXPECT_FALSE(answered);
+}
+
+} // namespace
+} // namespace quavel::account

@@ -352,6 +352,8 @@ void DesktopWindow::emit(std::string_view event, const bridge::Json& payload) {
 
 void DesktopWindow::setCloseHandler(CloseHandler handler) { impl_->closeHandler = std::move(handler); }
 
+GtkWindow* DesktopWindow::nativeWindow() const { return impl_->window ? GTK_WINDOW(impl_->window) : nullptr; }
+
 void DesktopWindow::close() {
     if (impl_->window) impl_->finishClose();
 }

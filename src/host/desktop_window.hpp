@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+typedef struct _GtkWindow GtkWindow;
+
 namespace quavel::host {
 
 struct WindowOptions {
@@ -39,6 +41,7 @@ public:
     void setVisibilityHandler(VisibilityHandler handler);
     // Closes the window at once, without asking the close handler.
     void close();
+    GtkWindow* nativeWindow() const;
 
     struct Impl;
 

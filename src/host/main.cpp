@@ -3,16 +3,12 @@
 #include "bridge/bridge.hpp"
 #include "host/asset_table.hpp"
 #include "host/command_line.hpp"
+#include "host/desktop_services.hpp"
 #include "host/desktop_window.hpp"
 #include "host/host_commands.hpp"
 #include "host/identity.hpp"
-#include "platform/clock.hpp"
 #include "platform/file_logger.hpp"
-#include "platform/key_value_store.hpp"
 #include "platform/linux/gio_url_opener.hpp"
-#include "platform/linux/glib_event_loop.hpp"
-#include "platform/linux/libsecret_store.hpp"
-#include "platform/secure_random.hpp"
 #include "platform/xdg_paths.hpp"
 
 #include <gtk/gtk.h>
@@ -90,19 +86,14 @@ int runProgram(const host::CommandLine& commandLine, const Configuration& config
     g_set_application_name(host::kProductName);
     if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open a display");
 
-    platform::linux_impl::GlibEventLoop loop;
-    platform::SystemClock clock;
-    platform::OpenSslRandom random;
-    platform::SqliteKeyValueStore localSettings(config.paths.settingsFile());
-    platform::MemoryKeyValueStore sessionSettings;
-    platform::linux_impl::LibsecretStore secrets(loop, log);
     std::unique_ptr<platform::UrlOpener> opener;
     if (commandLine.recordUrls.empty())
         opener = std::make_unique<platform::linux_impl::GioUrlOpener>();
     else
         opener = std::make_unique<platform::linux_impl::FileRecordingUrlOpener>(commandLine.recordUrls);
 
-    bridge::CommandRegistry registry;
+    host::DesktopServices services(config.paths, log, *opener);
+    bridge::CommandRegistry& registry = services.registry();
     host::DesktopWindow* shownWindow = nullptr;
     host::registerHostCommands(registry, *opener, log, [&] {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
@@ -117,6 +108,7 @@ int runProgram(const host::CommandLine& commandLine, const Configuration& config
     const host::AssetTable assets(host::compiledAssets(), &log);
     host::DesktopWindow window(config.window, assets, registry, *opener, log);
     shownWindow = &window;
+    services.attachWindow(window);
     window.run();
     log.debug("[host] window closed");
     return 0;

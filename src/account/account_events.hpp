@@ -37,6 +37,8 @@ struct AccountEvents {
     Signal accountBanned;
     // The shared request function cleared the session after a 401.
     Signal sessionExpired;
+    // A ledger was opened or closed (the guards read isDatabaseOpen).
+    Signal ledgerChanged;
 };
 
 // Name of the banned event inside the core and towards the page.

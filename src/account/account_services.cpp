@@ -5,7 +5,7 @@
 namespace quavel::account {
 
 AccountServices::AccountServices(const AccountDeps& deps)
-    : api(deps.config, deps.http, deps.secrets, deps.settings, deps.logger, events, navigator),
+    : ledger(deps.ledger), api(deps.config, deps.http, deps.secrets, deps.settings, deps.logger, events, navigator),
       realtime(api, deps.sockets, deps.loop, deps.logger, deps.realtimeOptions),
       session(api, realtime, deps.secrets, deps.settings, deps.loop, deps.logger, events, deps.ledger, deps.biometrics),
       flows(session, api, deps.secrets, deps.ledger, navigator, deps.logger) {}
@@ -40,13 +40,15 @@ void registerAccountCommands(bridge::CommandRegistry& registry, bridge::EventSin
     AuthSession& session = account.session;
     SignInFlows& flows = account.flows;
 
-    auto stateJson = [&session] {
+    auto stateJson = [&session, &ledger = account.ledger] {
         Json state = session.state().toJson();
         state["supportEmail"] = kSupportEmail;
         state["biometricAvailable"] = session.biometricAvailable();
+        state["isDatabaseOpen"] = ledger.isDatabaseOpen();
         return state;
     };
     session.changed().connect([&events, stateJson] { events.emit("auth:changed", stateJson()); });
+    account.events.ledgerChanged.connect([&events, stateJson] { events.emit("auth:changed", stateJson()); });
     account.events.accountBanned.connect([&events] { events.emit(kAccountBannedEvent, Json::object()); });
 
     registry.add("auth.state", [stateJson](const Json&, const bridge::CallContext&) { return stateJson(); });

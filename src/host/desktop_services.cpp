@@ -2,6 +2,8 @@
 
 #include "account/account_services.hpp"
 #include "account/api_config.hpp"
+#include "app/active_month.hpp"
+#include "app/active_month_commands.hpp"
 #include "host/desktop_window.hpp"
 #include "host/identity.hpp"
 #include "ledger/db/database.hpp"
@@ -74,6 +76,8 @@ struct DesktopServices::Impl {
     std::unique_ptr<LedgerHooksAdapter> ledgerHooks;
     account::NoBiometricService biometrics;
     std::unique_ptr<account::AccountServices> account;
+    std::unique_ptr<app::ActiveMonth> activeMonth;
+    ledger::LedgerDatabase::Unsubscribe stopWatchingOpen, stopWatchingClose;
 
     Impl(const platform::AppPaths& p, platform::Logger& l, platform::UrlOpener& o)
         : log(l), opener(o), paths(p), localSettings(p.settingsFile()), secrets(loop, log),
@@ -95,16 +99,25 @@ struct DesktopServices::Impl {
         account = std::make_unique<account::AccountServices>(account::AccountDeps{
             apiConfig, http, sockets, secrets, localSettings, loop, log, *ledgerHooks, biometrics});
 
+        // The guards follow whether a ledger is open.
+        stopWatchingOpen = db.onDatabaseOpened([this] { account->events.ledgerChanged.raise(); });
+        stopWatchingClose = db.onDatabaseClosed([this] { account->events.ledgerChanged.raise(); });
+
         ledger::registerStoreCommands(registry, db, clock, random, log, storage->saveRequester(), &events);
         storage->registerCommands(registry);
         account::registerAccountCommands(registry, events, *account, platformKinds);
+        activeMonth = std::make_unique<app::ActiveMonth>(clock);
+        app::registerActiveMonthCommands(registry, events, *activeMonth);
     }
 };
 
 DesktopServices::DesktopServices(const platform::AppPaths& paths, platform::Logger& log, platform::UrlOpener& opener)
     : impl_(std::make_unique<Impl>(paths, log, opener)) {}
 
-DesktopServices::~DesktopServices() = default;
+DesktopServices::~DesktopServices() {
+    impl_->stopWatchingOpen();
+    impl_->stopWatchingClose();
+}
 
 bridge::CommandRegistry& DesktopServices::registry() { return impl_->registry; }
 

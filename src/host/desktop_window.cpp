@@ -177,6 +177,16 @@ void DesktopWindow::Impl::build() {
                                options.devServerUrl.empty() ? allow : devAllow, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+    if (options.automation) {
+        // WebDriver's snapshots leave out content under a backdrop filter (and
+        // drawing without compositing makes them hang), so under automation
+        // the blur behind cards is left off.
+        WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+            "*{-webkit-backdrop-filter:none!important;backdrop-filter:none!important}",
+            WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+        webkit_user_content_manager_add_style_sheet(content, sheet);
+        webkit_user_style_sheet_unref(sheet);
+    }
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "quavel", nullptr);
     g_signal_connect(content, "script-message-with-reply-received::quavel",
                      G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -196,11 +206,6 @@ void DesktopWindow::Impl::build() {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     webkit_settings_set_enable_media_stream(settings, TRUE);
-    if (options.automation) {
-        // WebDriver's snapshots of composited layers drop backdrop-filtered
-        // content; tests look at the page as drawn without compositing.
-        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    }
 
     // The page must never be replaced by an outside site (it would see the
     // bridge): outside addresses go to the system's handler instead.

@@ -219,3 +219,36 @@ export interface NavigateRequest {
   path: string;
   replace: boolean;
 }
+
+// ---- The Active month -----------------------------------------------------
+
+export type YearChoice = number | "all";
+
+export interface MonthEntry {
+  year: YearChoice;
+  month: number | "all";
+  label: string;
+  key: string;
+}
+
+// The program-wide month and year the transactions and budgets screens show
+// ("month.state" and the "month:changed" event). `activeIdx` 0 is "All Months".
+export interface ActiveMonthState {
+  selectedYear: YearChoice;
+  MONTHS: MonthEntry[];
+  activeIdx: number;
+  activeMonth: MonthEntry;
+}
+
+// Every operation answers the new state; the core also announces it.
+export const month = {
+  state: () => call<ActiveMonthState>("month.state"),
+  goToMonth: (index: number) => call<ActiveMonthState>("month.goToMonth", { index }),
+  setSelectedYear: (year: YearChoice) => call<ActiveMonthState>("month.setSelectedYear", { year }),
+  prevYear: () => call<ActiveMonthState>("month.prevYear"),
+  nextYear: () => call<ActiveMonthState>("month.nextYear"),
+  goToYearMonth: (year: YearChoice, monthOfYear: number | "all") =>
+    call<ActiveMonthState>("month.goToYearMonth", { year, month: monthOfYear }),
+};
+
+export const MONTH_CHANGED_EVENT = "month:changed";

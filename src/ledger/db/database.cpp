@@ -95,13 +95,13 @@ void loadImage(sqlite3* db, std::span<const std::uint8_t> image) {
 
 LedgerDatabase::LedgerDatabase(platform::Logger& logger)
     : logger_(logger), dirtyListeners_(std::make_shared<ListenerSet>()),
-      openListeners_(std::make_shared<ListenerSet>()) {}
+      openListeners_(std::make_shared<ListenerSet>()), closeListeners_(std::make_shared<ListenerSet>()) {}
 
 LedgerDatabase::~LedgerDatabase() { sqlite3_close_v2(db_); }
 
 void LedgerDatabase::createDatabase() {
     initialiseEngine();
-    closeDatabase();
+    closeConnection();
     sqlite3* db = newMemoryConnection();
     ConnectionGuard guard{db};
     ensureSchema(db, logger_);
@@ -113,7 +113,7 @@ void LedgerDatabase::createDatabase() {
 void LedgerDatabase::openDatabase(std::span<const std::uint8_t> image) {
     validateDatabaseHeader(image);
     initialiseEngine();
-    closeDatabase();
+    closeConnection();
     // From here on a failure leaves no ledger open.
     sqlite3* db = newMemoryConnection();
     ConnectionGuard guard{db};
@@ -128,6 +128,12 @@ void LedgerDatabase::openDatabase(std::span<const std::uint8_t> image) {
 }
 
 void LedgerDatabase::closeDatabase() {
+    const bool wasOpen = db_ != nullptr;
+    closeConnection();
+    if (wasOpen) notify(*closeListeners_, "[db] close listener failed");
+}
+
+void LedgerDatabase::closeConnection() {
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -268,6 +274,10 @@ LedgerDatabase::Unsubscribe LedgerDatabase::onDatabaseOpened(ListenerHandle list
 
 LedgerDatabase::Unsubscribe LedgerDatabase::onDatabaseOpened(Listener listener) {
     return onDatabaseOpened(std::make_shared<const Listener>(std::move(listener)));
+}
+
+LedgerDatabase::Unsubscribe LedgerDatabase::onDatabaseClosed(Listener listener) {
+    return subscribe(closeListeners_, std::make_shared<const Listener>(std::move(listener)));
 }
 
 } // namespace quavel::ledger

@@ -104,7 +104,8 @@ public:
     // then the open listeners run.
     void openDatabase(std::span<const std::uint8_t> image);
 
-    // Closes the open ledger, if any, and clears the dirty flag. No listener runs.
+    // Closes the open ledger, if any, and clears the dirty flag. When a ledger
+    // was open, the close listeners run (not when create/open replace one).
     void closeDatabase();
     bool isDatabaseOpen() const { return db_ != nullptr; }
 
@@ -147,6 +148,7 @@ public:
     [[nodiscard]] Unsubscribe onDirty(Listener listener);
     [[nodiscard]] Unsubscribe onDatabaseOpened(ListenerHandle listener);
     [[nodiscard]] Unsubscribe onDatabaseOpened(Listener listener);
+    [[nodiscard]] Unsubscribe onDatabaseClosed(Listener listener);
 
     // The raw connection, for the schema code and tests; nullptr when closed.
     sqlite3* handle() const { return db_; }
@@ -157,6 +159,7 @@ private:
 
     sqlite3* openHandle() const;
     void notify(ListenerSet& set, const char* failureText);
+    void closeConnection();
 
     platform::Logger& logger_;
     sqlite3* db_ = nullptr;
@@ -164,6 +167,7 @@ private:
     std::uint64_t changeCount_ = 0;
     std::shared_ptr<ListenerSet> dirtyListeners_;
     std::shared_ptr<ListenerSet> openListeners_;
+    std::shared_ptr<ListenerSet> closeListeners_;
 };
 
 // Keeps a listener registered for as long as it lives.

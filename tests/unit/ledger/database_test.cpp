@@ -345,3 +345,22 @@ TEST_F(LedgerDatabaseTest, ChangeCounterGrowsOnEveryDirtyMark) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LedgerDatabaseTest, CloseListenersRunOnlyWhenAnOpenLedgerIsClosed) {
+    int closed = 0;
+    (void)db.onDatabaseClosed([&] { ++closed; });
+    db.closeDatabase(); // nothing open
+    db.createDatabase();
+    db.createDatabase(); // replacing one ledger with another is no close
+    db.openDatabase(db.exportDatabase());
+    EXPECT_EQ(closed, 0);
+    db.closeDatabase();
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(db.isDatabaseOpen());
+    db.closeDatabase();
+    EXPECT_EQ(closed, 1);
+}
+
+} // namespace

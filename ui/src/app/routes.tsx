@@ -1,10 +1,13 @@
-// The route table. The money screens join "/" as they are built; until a
-// ledger can be opened the guard of "/" sends a signed-in user to "/setup".
+// The route table. Every money route is shown inside the main layout; the
+// screens take their places as they are built, until then the layout frames an
+// empty content area.
 import type { VNode } from "preact";
 import { LoginScreen } from "../account/LoginScreen";
 import { RegisterScreen } from "../account/RegisterScreen";
 import { SignedInSetup } from "../account/SignedInSetup";
 import { GuestRoute, ProtectedRoute, SetupRoute } from "./guards";
+import { EmptyContent, MainLayout } from "./layout/MainLayout";
+import { LAYOUT_ROUTES } from "./layout/navigation";
 import { ANY_OTHER_PATH, Redirect, type RouteDefinition } from "./router";
 
 function ToRoot(): VNode {
@@ -15,6 +18,11 @@ export const appRoutes: RouteDefinition[] = [
   { path: "/login", guard: GuestRoute, screen: LoginScreen },
   { path: "/register", guard: GuestRoute, screen: RegisterScreen },
   { path: "/setup", guard: SetupRoute, screen: SignedInSetup },
-  { path: "/", guard: ProtectedRoute, children: [{ index: true }] },
+  {
+    path: "/",
+    guard: ProtectedRoute,
+    screen: MainLayout,
+    children: [{ index: true, screen: EmptyContent }, ...LAYOUT_ROUTES.map((path) => ({ path, screen: EmptyContent }))],
+  },
   { path: ANY_OTHER_PATH, screen: ToRoot },
 ];

@@ -239,7 +239,13 @@ void DesktopWindow::Impl::build() {
                      }),
                      nullptr);
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                         if (event == WEBKIT_LOAD_COMMITTED) static_cast<Impl*>(self)->registry.pageReloaded();
+                         auto* impl = static_cast<Impl*>(self);
+                         if (event == WEBKIT_LOAD_COMMITTED) {
+                             impl->log.debug("[host] page load committed");
+                             impl->registry.pageReloaded();
+                         } else if (event == WEBKIT_LOAD_FINISHED) {
+                             impl->log.debug("[host] page load finished");
+                         }
                      }),
                      this);
 

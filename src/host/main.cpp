@@ -93,6 +93,7 @@ int runProgram(const host::CommandLine& commandLine, const Configuration& config
         opener = std::make_unique<platform::linux_impl::FileRecordingUrlOpener>(commandLine.recordUrls);
 
     host::DesktopServices services(config.paths, log, *opener);
+    log.debug("[host] services ready");
     bridge::CommandRegistry& registry = services.registry();
     host::DesktopWindow* shownWindow = nullptr;
     host::registerHostCommands(registry, *opener, log, [&] {

@@ -20,14 +20,14 @@ measure() {
     start=$(date +%s%N)
     line=$("'"$bin"'" --measure-startup 2>/dev/null | grep -m1 first-screen-ms)
     end=$(date +%s%N)
-    echo "$(( (end - start) / 1000000 )) ${line#first-screen-ms }"
-  ' 2>/dev/null
+    echo "RESULT $(( (end - start) / 1000000 )) ${line#first-screen-ms }"
+  ' 2>/dev/null | grep "^RESULT "
 }
 
 measure >/dev/null # warm the page cache once
 wall=(); inproc=()
 for _ in $(seq 1 "$runs"); do
-  read -r w p < <(measure)
+  read -r _ w p < <(measure)
   wall+=("$w"); inproc+=("$p")
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
@@ -47,9 +47,10 @@ dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   for c in $(pgrep -P $pid); do children=$((children + $(rss $c))); done
   echo "resident memory at the loading screen: program $((main / 1024)) MB, WebKit helper processes $((children / 1024)) MB"
   kill $pid
-' 2>/dev/null
+' 2>/dev/null | grep "^resident"
 
-echo "binary size: $(stat -c %s "$bin") bytes ($(( $(stat -c %s "$bin") / 1024 / 1024 )) MB, $(strip -o /dev/stdout "$bin" | wc -c) bytes stripped)"
+strip -o "$home/stripped" "$bin"
+echo "binary size: $(stat -c %s "$bin") bytes as built, $(stat -c %s "$home/stripped") bytes stripped"
 dist="$build/ui-dist"
 if [ -d "$dist" ]; then
   raw=$(find "$dist" -type f -printf '%s\n' | awk '{s+=$1} END {print s}')

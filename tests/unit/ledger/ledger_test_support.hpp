@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the ledger tests: images built with the plain SQLite API,
 // a process time zone the tests choose, and a counting save requester.
+#include "support/local_time.hpp"
+
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -31,21 +33,7 @@ inline std::vector<std::uint8_t> imageFromSql(const std::string& sql) {
     return image;
 }
 
-inline void useTimeZone(const char* tz) {
-    setenv("TZ", tz, 1);
-    tzset();
-}
-
-// Milliseconds of a local wall-clock time in the current TZ.
-inline std::int64_t localMs(int year, int month, int day, int hour = 0, int minute = 0) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&tm)) * 1000;
-}
+using quavel::testing::localMs;
+using quavel::testing::useTimeZone;
 
 } // namespace quavel::ledger::testing

@@ -4,6 +4,7 @@
 #include "platform/logger.hpp"
 #include "platform/secret_store.hpp"
 #include "platform/secure_random.hpp"
+#include "storage/cloud_provider.hpp"
 #include "storage/local_file_provider.hpp"
 #include "storage/sealed_file.hpp"
 #include "storage/storage_error.hpp"
@@ -14,8 +15,6 @@
 namespace quavel::storage {
 
 namespace {
-
-constexpr const char* kCloudProviderId = "cloud_r2";
 
 std::optional<KeyText> keyFrom(std::optional<std::string> value) {
     if (!value || value->empty()) {

@@ -16,9 +16,13 @@ std::shared_ptr<LocalFileProvider> StorageModule::newLocalFileProvider() {
     return LocalFileProvider::create({deps_.loop, deps_.clock, files_, handles_, deps_.dialogs, deps_.documentsDir});
 }
 
+std::shared_ptr<CloudProvider> StorageModule::newCloudProvider() {
+    return CloudProvider::create({deps_.server, {}});
+}
+
 ProviderPtr StorageModule::providerFor(const std::string& providerId) {
     if (providerId == kLocalProviderId) return newLocalFileProvider();
-    if (providerId == "cloud_r2" && deps_.makeCloudProvider) return deps_.makeCloudProvider();
+    if (providerId == kCloudProviderId) return deps_.makeCloudProvider ? deps_.makeCloudProvider() : newCloudProvider();
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 // program's start-up wiring: the file steps, the Handle store, the storage
 // layer registered as the ledger's dirty listener, the save requester the
 // store views use, and the page's storage commands.
+#include "storage/cloud_provider.hpp"
 #include "storage/file_system.hpp"
 #include "storage/handle_store.hpp"
 #include "storage/ledger_database_port.hpp"
@@ -32,7 +33,7 @@ struct StorageModuleDeps {
     platform::FileDialogs* dialogs; // none: no dialogs (the private copy is used)
     std::string dataDir;            // $XDG_DATA_HOME/quavel
     std::string documentsDir;       // where the file dialogs open
-    // The cloud provider, once it exists; none until then.
+    // Makes the cloud provider; none: the module's own, over `server`.
     std::function<ProviderPtr()> makeCloudProvider;
 };
 
@@ -44,6 +45,8 @@ public:
     ledger::SaveRequester& saveRequester() { return saver_; }
     // A fresh, unconnected local-file provider.
     std::shared_ptr<LocalFileProvider> newLocalFileProvider();
+    // A fresh, unconnected cloud provider over the account server.
+    std::shared_ptr<CloudProvider> newCloudProvider();
     void registerCommands(bridge::CommandRegistry& registry);
 
 private:

@@ -62,7 +62,9 @@ void SignInFlows::setNewPassword(const std::string& username, const std::string&
                   if (!result.response || !result.response->ok())
                       return done(AuthResult::failure("Failed to update password. Please try again."));
                   session_.clearMustChangePassword();
-                  secrets_.store(kSavedUserKey, username, [](bool) {});
+                  // An empty field (the page reloaded on this screen) must not
+                  // wipe the saved user name.
+                  if (!username.empty()) secrets_.store(kSavedUserKey, username, [](bool) {});
                   AuthResult ok;
                   ok.fields["next"] = homeRoute();
                   done(ok);

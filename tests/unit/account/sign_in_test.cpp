@@ -160,6 +160,11 @@ TEST_F(SignInFlowsTest, SetNewPasswordPostsThroughTheSharedClient) {
     ledger.databaseOpen = true;
     result = run([&](auto done) { account->flows.setNewPassword("ann", "newpass", "newpass", done); });
     EXPECT_EQ(result.toJson(), (Json{{"next", "/"}}));
+
+    // A reloaded page has no user name in the field: the saved one stays.
+    result = run([&](auto done) { account->flows.setNewPassword("", "newpass", "newpass", done); });
+    EXPECT_FALSE(result.error);
+    EXPECT_EQ(secrets.peek("saved_u"), "ann");
 }
 
 TEST_F(SignInFlowsTest, AccountRecoveryTexts) {

@@ -19,6 +19,12 @@ const user = {
 const bodyText = () => app.driver.findElement(By.css('body')).getText();
 const hash = () => app.driver.executeScript('return location.hash');
 const field = (placeholder) => app.driver.findElement(By.css(`input[placeholder="${placeholder}"]`));
+// The screens focus their first field once they are drawn; typing before
+// that lands in the wrong field, so wait for it.
+const autofocused = (placeholder) =>
+  waitFor(
+    async () => (await app.driver.executeScript('return document.activeElement?.placeholder ?? null')) === placeholder,
+    { what: `the focus in "${placeholder}"` });
 const button = (text) => app.driver.findElement(By.xpath(`//button[normalize-space()="${text}"]`));
 
 async function latestCode(email) {
@@ -48,12 +54,15 @@ test('register, confirm with the e-mailed code, land on the setup screen', async
   const { driver } = app;
   await driver.findElement(By.xpath('//*[normalize-space()="Sign up"]')).click();
   await waitFor(async () => (await hash()).startsWith('#/register'), { what: 'the registration screen' });
+  await autofocused('John Doe');
   await field('John Doe').sendKeys(user.name);
   await field('john@example.com').sendKeys(user.email);
   await field('johndoe').sendKeys(user.username);
   await field('Min. 8 characters').sendKeys(user.password);
   await field('Repeat password').sendKeys(user.password);
   await driver.findElement(By.id('register-terms')).click();
+  for (const [placeholder, value] of [['John Doe', user.name], ['john@example.com', user.email], ['johndoe', user.username]])
+    assert.equal(await field(placeholder).getAttribute('value'), value);
   await screenshot(driver, 'account-register-form');
   await driver.findElement(By.css('form button[type="submit"]')).click();
 
@@ -76,6 +85,7 @@ test('sign out, then sign in again with the username', async () => {
   await button('Sign Out').click();
   await waitFor(async () => (await hash()).startsWith('#/login'), { what: '/login' });
   await waitFor(async () => (await bodyText()).includes('Welcome back'), { what: 'the sign-in form' });
+  await autofocused('your username');
   await field('your username').sendKeys(user.username);
   await field('••••••••').sendKeys(user.password, Key.RETURN);
   await waitFor(async () => (await hash()).startsWith('#/setup'), { what: '/setup after sign-in', timeoutMs: 20000 });

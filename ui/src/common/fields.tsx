@@ -1,9 +1,21 @@
 // Form fields shared by the screens: a labelled text field and a password
 // field with a show/hide toggle.
 import type { ComponentChildren, VNode } from "preact";
-import { useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 import { EyeIcon, EyeOffIcon } from "./icons";
 import "./forms.css";
+
+// Focus on mount instead of the `autofocus` attribute: the browser honours
+// that once per document (a screen shown after navigating would start
+// unfocused) and applies it late, taking the focus from a field the user
+// has already moved to.
+function useFocusOnMount(autoFocus: boolean | undefined) {
+  const ref = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    if (autoFocus) ref.current?.focus();
+  }, []);
+  return ref;
+}
 
 interface FieldProps {
   id: string;
@@ -52,6 +64,7 @@ export function TextField({
   inputMode,
   filter,
 }: FieldProps & { type?: string; inputMode?: "text" | "email" | "numeric"; filter?: (typed: string) => string }): VNode {
+  const inputRef = useFocusOnMount(autoFocus);
   return (
     <div class="field">
       <label class="field-label" for={id}>
@@ -59,6 +72,7 @@ export function TextField({
       </label>
       <div class={`field-control${adornment ? " has-adornment" : ""}`}>
         <input
+          ref={inputRef}
           id={id}
           name={id}
           class="field-input"
@@ -68,7 +82,6 @@ export function TextField({
           placeholder={placeholder}
           autoComplete={autoComplete}
           required={required}
-          autoFocus={autoFocus}
           disabled={disabled}
           spellcheck={false}
           aria-describedby={describedBy}
@@ -86,6 +99,7 @@ export function PasswordField(props: FieldProps): VNode {
   const [shown, setShown] = useState(false);
   const { id, label, value, onValue, placeholder, autoComplete, required, autoFocus, disabled, adornment, children } =
     props;
+  const inputRef = useFocusOnMount(autoFocus);
   return (
     <div class="field">
       <label class="field-label" for={id}>
@@ -93,6 +107,7 @@ export function PasswordField(props: FieldProps): VNode {
       </label>
       <div class={`field-control has-toggle${adornment ? " has-adornment" : ""}`}>
         <input
+          ref={inputRef}
           id={id}
           name={id}
           class="field-input"
@@ -101,7 +116,6 @@ export function PasswordField(props: FieldProps): VNode {
           placeholder={placeholder}
           autoComplete={autoComplete}
           required={required}
-          autoFocus={autoFocus}
           disabled={disabled}
           spellcheck={false}
           aria-describedby={props.describedBy}

@@ -5,7 +5,7 @@ import { act } from "preact/test-utils";
 import { vi } from "vitest";
 import { App } from "../app/App";
 import type { AfterSignIn } from "../app/auth";
-import { createHashHistory, type NavigationHistory } from "../app/router";
+import { createHashHistory, type NavigationHistory, type RouteDefinition } from "../app/router";
 import type { AuthState, AuthUser } from "../bridge";
 import { installFakeBridge, removeBridge, type FakeBridge } from "./fakeBridge";
 
@@ -84,11 +84,19 @@ export interface MountOptions {
   route?: string;
   state?: AuthState;
   afterSignIn?: AfterSignIn;
+  // A route table other than the program's own.
+  routes?: RouteDefinition[];
   // Registers command answers before the page starts.
   setup?: (bridge: FakeBridge) => void;
 }
 
-export async function mountApp({ route = "/login", state = signedOut(), afterSignIn, setup }: MountOptions = {}): Promise<MountedApp> {
+export async function mountApp({
+  route = "/login",
+  state = signedOut(),
+  afterSignIn,
+  routes,
+  setup,
+}: MountOptions = {}): Promise<MountedApp> {
   window.history.replaceState(null, "", `#${route}`);
   const bridge = installFakeBridge();
   bridge.handle("auth.state", () => state);
@@ -99,7 +107,7 @@ export async function mountApp({ route = "/login", state = signedOut(), afterSig
   document.body.append(container);
   const history = createHashHistory(window);
   await act(async () => {
-    render(<App history={history} afterSignIn={afterSignIn} />, container);
+    render(<App history={history} routes={routes} afterSignIn={afterSignIn} />, container);
   });
   await settle();
   return {

@@ -5,10 +5,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AuthUser } from "../../bridge";
 import { Avatar } from "../../common/Avatar";
 import { advance, click, mountApp, settle, signedIn, TEST_USER, type MountedApp } from "../../testing/appHarness";
-import { App } from "../App";
-import { createHashHistory } from "../router";
 import { appRoutes } from "../routes";
-import { installFakeBridge, removeBridge, type FakeBridge } from "../../testing/fakeBridge";
+import type { FakeBridge } from "../../testing/fakeBridge";
 import { useLayout, useLayoutRefresh } from "./layoutContext";
 import { EmptyContent, MainLayout } from "./MainLayout";
 import { LAYOUT_ROUTES } from "./navigation";
@@ -157,10 +155,6 @@ function Probe({ refresh }: { refresh: () => Promise<void> }): VNode {
 }
 
 async function mountWithProbe(refresh: () => Promise<void>, route = "/"): Promise<MountedApp> {
-  window.history.replaceState(null, "", `#${route}`);
-  const bridge = installFakeBridge();
-  bridge.handle("auth.state", () => withLedger());
-  bridge.handle("host.routeChanged", () => ({}));
   const routes = [
     {
       path: "/",
@@ -173,25 +167,7 @@ async function mountWithProbe(refresh: () => Promise<void>, route = "/"): Promis
     },
     ...appRoutes.filter((r) => r.path !== "/"),
   ];
-  const container = document.createElement("div");
-  document.body.append(container);
-  const history = createHashHistory(window);
-  await act(async () => {
-    render(<App history={history} routes={routes} />, container);
-  });
-  await settle();
-  return {
-    container,
-    bridge,
-    history,
-    route: () => window.location.hash.replace(/^#/, ""),
-    text: () => document.body.textContent ?? "",
-    unmount() {
-      act(() => render(null, container));
-      container.remove();
-      removeBridge();
-    },
-  };
+  return mountApp({ route, state: withLedger(), routes });
 }
 
 describe("navigation drawer", () => {

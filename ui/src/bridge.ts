@@ -252,3 +252,90 @@ export const month = {
 };
 
 export const MONTH_CHANGED_EVENT = "month:changed";
+
+// ---- Where the ledger is stored ---------------------------------------------
+
+export interface StorageLocation {
+  providerId: string;
+  label: string;
+  path: string;
+  fileName: string;
+}
+
+// "storage.getLocation": the place in use, the place saved for this user, and
+// whether the open ledger holds changes not yet stored.
+export interface StorageState {
+  location: StorageLocation | null;
+  savedLocation: StorageLocation | null;
+  lastModified: number | null;
+  dirty: boolean;
+  cloudInviteDismissed: boolean;
+}
+
+export type EnableCloudOutcome =
+  // A cloud copy exists: ask before replacing it (nothing was uploaded).
+  | { kind: "confirmReplace"; lastModified: number | null }
+  | { kind: "enabled"; message: string };
+
+export const storage = {
+  getLocation: () => call<StorageState>("storage.getLocation"),
+  flush: () => call<{ dirty: boolean }>("storage.flush"),
+  enableCloudSync: (confirmedReplacement = false) =>
+    call<EnableCloudOutcome>("storage.enableCloudSync", { confirmedReplacement }),
+  switchToLocalFile: () => call<StorageState & { message: string }>("storage.switchToLocalFile"),
+  disconnectCloud: () => call<Empty>("storage.disconnectCloud"),
+  dismissCloudInvite: () => call<Empty>("storage.dismissCloudInvite"),
+};
+
+// ---- Ledger setup -----------------------------------------------------------
+
+// What the account server says about the account's cloud copy.
+export interface CloudStatus {
+  configured: boolean;
+  dbInitialized: boolean;
+  hasCloudDatabase: boolean;
+  size: number | null;
+  lastModified: number | null; // ms since 1970
+  etag: string | null;
+}
+
+// How an attempt to open an existing ledger ended. "opened": the ledger is
+// open and the user is signed into it; the page goes to "/".
+export type OpenOutcome =
+  | { kind: "opened" }
+  | { kind: "reconnect"; name: string }
+  | { kind: "passphrase" }
+  | { kind: "error"; message: string };
+
+export type CloudConnectOutcome = { kind: "opened" } | { kind: "passphrase" } | { kind: "error"; message: string };
+
+export type ImportFileOutcome = { kind: "opened" } | { kind: "cancelled" } | { kind: "error"; message: string };
+
+export interface LegacyImportCounts {
+  wallets: number;
+  categories: number;
+  transactions: number;
+  budgets: number;
+  objectives: number;
+  associated_titles: number;
+  receipt_items: number;
+}
+
+export const setup = {
+  // The start-up restore (saved place, then the cloud copy).
+  bootRestore: () => call<{ restored: boolean }>("setup.bootRestore"),
+  // The silent restore of the account's cloud copy.
+  autoRestoreCloud: () => call<{ restored: boolean }>("setup.autoRestoreCloud"),
+  cloudStatus: () => call<CloudStatus>("setup.cloudStatus"),
+  openSaved: () => call<OpenOutcome>("setup.openSaved"),
+  openFile: () => call<OpenOutcome>("setup.openFile"),
+  reconnectSaved: () => call<OpenOutcome>("setup.reconnectSaved"),
+  unlockWithPassphrase: (passphrase: string) => call<OpenOutcome>("setup.unlockWithPassphrase", { passphrase }),
+  createLocal: (name: string, email: string) => call<Empty>("setup.createLocal", { name, email }),
+  importLegacy: (name: string) => call<{ counts: LegacyImportCounts }>("setup.importLegacy", { name }),
+  importFile: () => call<ImportFileOutcome>("setup.importFile"),
+  // `passphrase`: null while the passphrase field is not shown.
+  cloudConnect: (passphrase: string | null) => call<CloudConnectOutcome>("setup.cloudConnect", { passphrase }),
+  createCloud: (name: string) => call<Empty>("setup.createCloud", { name }),
+  quickCreateCloud: () => call<Empty>("setup.quickCreateCloud"),
+};

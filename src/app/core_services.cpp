@@ -1,0 +1,69 @@
+#include "app/core_services.hpp"
+
+#include "app/active_month_commands.hpp"
+#include "ledger/store/store_commands.hpp"
+
+namespace quavel::app {
+
+// What sign-in needs of the ledger and the storage layer.
+class CoreServices::LedgerHooksAdapter : public account::LedgerHooks {
+public:
+    LedgerHooksAdapter(ledger::LedgerDatabase& db, storage::StorageLayer& layer) : db_(db), layer_(layer) {}
+    void setLedgerKey(std::optional<std::string> key) override {
+        layer_.setLedgerKey(key ? std::optional<storage::KeyText>(storage::KeyText(std::move(*key))) : std::nullopt);
+    }
+    void flushSave(std::function<void()> done) override { layer_.flushSave(std::move(done)); }
+    void closeDatabase() override { db_.closeDatabase(); }
+    bool isDatabaseOpen() const override { return db_.isDatabaseOpen(); }
+
+private:
+    ledger::LedgerDatabase& db_;
+    storage::StorageLayer& layer_;
+};
+
+CoreServices::CoreServices(CoreSeams seams, bridge::EventSink& events) : seams_(std::move(seams)), db_(seams_.log) {
+    // The storage layer listens for changes before anything can make one.
+    storage_ = std::make_unique<storage::StorageModule>(storage::StorageModuleDeps{
+        seams_.loop, seams_.clock, seams_.random, seams_.log, db_, seams_.secrets, seams_.settings,
+        storage::ServerAccess{seams_.http, [this](std::string_view path) { return seams_.apiConfig.apiUrl(path); },
+                              [this](std::function<void(std::string)> done) {
+                                  if (!account_) return done(std::string());
+                                  account_->api.getToken(std::move(done));
+                              }},
+        seams_.dialogs, seams_.dataDir, seams_.documentsDir, {}});
+    ledgerHooks_ = std::make_unique<LedgerHooksAdapter>(db_, storage_->layer());
+    account_ = std::make_unique<account::AccountServices>(
+        account::AccountDeps{seams_.apiConfig, seams_.http, seams_.sockets, seams_.secrets, seams_.settings,
+                             seams_.loop, seams_.log, *ledgerHooks_, biometrics_, seams_.realtimeOptions});
+
+    // The guards follow whether a ledger is open.
+    stopWatchingOpen_ = db_.onDatabaseOpened([this] { account_->events.ledgerChanged.raise(); });
+    stopWatchingClose_ = db_.onDatabaseClosed([this] { account_->events.ledgerChanged.raise(); });
+
+    ledger::registerStoreCommands(registry_, db_, seams_.clock, seams_.random, seams_.log, storage_->saveRequester(),
+                                  &events);
+    storage_->registerCommands(registry_);
+    account::registerAccountCommands(registry_, events, *account_, seams_.platformKinds);
+    activeMonth_ = std::make_unique<ActiveMonth>(seams_.clock);
+    registerActiveMonthCommands(registry_, events, *activeMonth_);
+}
+
+CoreServices::~CoreServices() {
+    stopWatchingOpen_();
+    stopWatchingClose_();
+}
+
+void CoreServices::start() { account_->session.start(); }
+
+void CoreServices::windowVisibilityChanged(bool visible) {
+    if (visible)
+        account_->session.windowBecameVisible();
+    else
+        storage_->layer().windowHidden();
+}
+
+void CoreServices::windowClosing(std::function<void()> proceed) {
+    storage_->layer().windowClosing(std::move(proceed));
+}
+
+} // namespace quavel::app

@@ -110,6 +110,8 @@ describe("sign-in form", () => {
     const before = window.history.length;
     await act(async () => restored());
     await settle();
+    // Then the start-up restore of the new signed-in period finds nothing either.
+    await settle();
     expect($('[data-testid="loading-screen"]')).toBeNull();
     expect(app.route()).toBe("/setup");
     expect(window.history.length).toBe(before);

@@ -1,6 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AuthState } from "../bridge";
-import { advance, buttonByText, click, mountApp, settle, signedIn, signedOut, type MountedApp } from "../testing/appHarness";
+import {
+  advance,
+  buttonByText,
+  click,
+  mountApp,
+  settle,
+  signedIn,
+  signedOut,
+  submit,
+  typeInto,
+  type MountedApp,
+} from "../testing/appHarness";
 
 let app: MountedApp | undefined;
 
@@ -157,5 +168,55 @@ describe("the page and the core", () => {
     visibility.mockReturnValue("visible");
     document.dispatchEvent(new Event("visibilitychange"));
     expect(count()).toBe(1);
+  });
+});
+
+describe("the silent cloud restore after sign-in", () => {
+  const $ = <T extends Element = HTMLElement>(selector: string) => document.querySelector<T>(selector);
+
+  async function signInWith(autoRestore: () => unknown, afterRestore: AuthState) {
+    let session: AuthState = signedOut();
+    app = await mountApp({
+      route: "/login",
+      setup: (b) => {
+        b.handle("auth.state", () => session);
+        b.handle("auth.login", () => {
+          session = signedIn();
+          b.emit("auth:changed", session);
+          return {};
+        });
+        b.handle("setup.autoRestoreCloud", () => {
+          // The core's change may come after the answer: only "auth.state" knows it yet.
+          session = afterRestore;
+          return autoRestore();
+        });
+      },
+    });
+    await typeInto($("#login-username"), "avery");
+    await typeInto($("#login-password"), "secret");
+    await submit($("form"));
+    await settle();
+    await settle();
+  }
+
+  it("goes to the dashboard when the cloud copy was restored, though the change comes later", async () => {
+    await signInWith(() => ({ restored: true }), signedIn({ isDatabaseOpen: true }));
+    expect(app!.bridge.calls.filter((c) => c.name === "setup.autoRestoreCloud")).toHaveLength(1);
+    expect(app!.route()).toBe("/");
+    expect(document.querySelector('[data-testid="loading-screen"]')).toBeNull();
+    // The ledger is open: no start-up restore after it.
+    expect(app!.bridge.calls.some((c) => c.name === "setup.bootRestore")).toBe(false);
+  });
+
+  it("goes to setup when nothing was restored", async () => {
+    await signInWith(() => ({ restored: false }), signedIn());
+    expect(app!.route()).toBe("/setup");
+  });
+
+  it("goes to setup when the restore could not run", async () => {
+    const warnings = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    await signInWith(() => Promise.reject(new Error("core busy")), signedIn());
+    expect(warnings).toHaveBeenCalledWith("[Login] Cloud auto-restore skipped:", "core busy");
+    expect(app!.route()).toBe("/setup");
   });
 });

@@ -11,6 +11,7 @@ import {
   host,
   NAVIGATE_EVENT,
   on,
+  setup,
   toBridgeError,
   type AuthState,
   type ConfirmRegisterResult,
@@ -47,6 +48,9 @@ export interface AuthContextValue {
   // The signed-in user's ledger is being looked for after sign-in.
   unlocking: boolean;
   signIn(username: string, password: string): Promise<LoginResult>;
+  // Reads the state from the core again, for when a flow knows it changed
+  // and its "auth:changed" may still be on its way.
+  refreshState(): Promise<void>;
   confirmRegistration(email: string, code: string): Promise<ConfirmRegisterResult>;
   // Signs out and shows the sign-in screen.
   signOut(): void;
@@ -62,8 +66,8 @@ export function useAuth(): AuthContextValue {
 }
 
 // The step between a successful sign-in and the first screen: the silent
-// restore of the cloud ledger plugs in here.
-export type AfterSignIn = () => Promise<void>;
+// restore of the cloud ledger. `restored` tells that it opened the ledger.
+export type AfterSignIn = () => Promise<{ restored: boolean } | void>;
 
 export interface AuthProviderProps {
   history: NavigationHistory;
@@ -71,19 +75,23 @@ export interface AuthProviderProps {
   children: ComponentChildren;
 }
 
-const nothingToRestore: AfterSignIn = () => Promise.resolve();
+// The core restores the cloud copy and signs the user into it.
+const restoreCloudLedger: AfterSignIn = () => setup.autoRestoreCloud();
 
 function isNavigateRequest(payload: unknown): payload is NavigateRequest {
   const request = payload as NavigateRequest | null;
   return request != null && typeof request.path === "string" && request.path.startsWith("/");
 }
 
-export function AuthProvider({ history, afterSignIn = nothingToRestore, children }: AuthProviderProps): VNode {
+export function AuthProvider({ history, afterSignIn = restoreCloudLedger, children }: AuthProviderProps): VNode {
   const [state, setState] = useState<AuthState>(STARTING_STATE);
   const [signInPending, setSignInPending] = useState(false);
   const [unlocking, setUnlocking] = useState(false);
   const latest = useRef(state);
   latest.current = state;
+  // Counts the core's "auth:changed" events, so a reading of the state can
+  // tell whether a newer one arrived while it was on its way.
+  const changes = useRef(0);
 
   // The state at start, and every change after it. A change that arrives
   // while the first answer is on its way is newer than that answer.
@@ -92,7 +100,11 @@ export function AuthProvider({ history, afterSignIn = nothingToRestore, children
     let live = true;
     const stop = on<AuthState>(AUTH_CHANGED_EVENT, (next) => {
       changedMeanwhile = true;
-      if (next) setState(next);
+      changes.current++;
+      if (next) {
+        latest.current = next;
+        setState(next);
+      }
     });
     auth.state().then(
       (first) => {
@@ -136,6 +148,18 @@ export function AuthProvider({ history, afterSignIn = nothingToRestore, children
 
   const navigate = useCallback((to: string, options?: { replace?: boolean }) => history.navigate(to, options), [history]);
 
+  const refreshState = useCallback(async () => {
+    const before = changes.current;
+    try {
+      const next = await auth.state();
+      if (changes.current !== before) return;
+      latest.current = next;
+      setState(next);
+    } catch (reason) {
+      console.warn("[Auth] Could not read the signed-in state:", toBridgeError(reason).message);
+    }
+  }, []);
+
   const signIn = useCallback(
     async (username: string, password: string): Promise<LoginResult> => {
       setSignInPending(true);
@@ -143,12 +167,16 @@ export function AuthProvider({ history, afterSignIn = nothingToRestore, children
         const result = await auth.login(username, password);
         if (result.error || result.mustChangePassword) return result;
         setUnlocking(true);
+        let restored = false;
         try {
-          await afterSignIn();
+          restored = (await afterSignIn())?.restored === true;
         } catch (reason) {
           console.warn("[Login] Cloud auto-restore skipped:", toBridgeError(reason).message);
         }
-        history.navigate(homeRoute(latest.current.isDatabaseOpen === true), { replace: true });
+        // The guards must see the ledger the restore opened, even when the
+        // core's "auth:changed" comes after the restore's answer.
+        if (restored && latest.current.isDatabaseOpen !== true) await refreshState();
+        history.navigate(restored ? "/" : homeRoute(latest.current.isDatabaseOpen === true), { replace: true });
         return result;
       } catch (reason) {
         return { error: toBridgeError(reason).message || NETWORK_ERROR_TEXT };
@@ -157,7 +185,7 @@ export function AuthProvider({ history, afterSignIn = nothingToRestore, children
         setSignInPending(false);
       }
     },
-    [afterSignIn, history],
+    [afterSignIn, history, refreshState],
   );
 
   const confirmRegistration = useCallback(
@@ -186,11 +214,12 @@ export function AuthProvider({ history, afterSignIn = nothingToRestore, children
       signInPending,
       unlocking,
       signIn,
+      refreshState,
       confirmRegistration,
       signOut,
       navigate,
     }),
-    [state, signInPending, unlocking, signIn, confirmRegistration, signOut, navigate],
+    [state, signInPending, unlocking, signIn, refreshState, confirmRegistration, signOut, navigate],
   );
   return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
 }

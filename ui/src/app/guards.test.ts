@@ -43,6 +43,10 @@ describe("SetupRoute", () => {
     ["signed out", out, to("/login")],
     ["signed in, no ledger", noLedger, page],
     ["signed in with a ledger", ledger, to("/")],
+    ["signed in with a ledger, held by the setup screen", { ...ledger, setupHold: true }, page],
+    ["signed in, no ledger, held", { ...noLedger, setupHold: true }, page],
+    ["signed out while held", { ...out, setupHold: true }, to("/login")],
+    ["signed out with a ledger while held", { ...out, isDatabaseOpen: true, setupHold: true }, to("/login")],
   ])("%s", (_label, state, decision) => {
     expect(setupRouteDecision(state)).toEqual(decision);
   });

@@ -4,6 +4,7 @@
 import type { VNode } from "preact";
 import { useAuth } from "./auth";
 import { Redirect, type GuardProps } from "./router";
+import { SetupHoldProvider } from "./setupHold";
 
 export interface GuardState {
   isAuthenticated: boolean;
@@ -11,6 +12,8 @@ export interface GuardState {
   isDatabaseOpen: boolean;
   // A sign-in of this page is still choosing where to go.
   signInPending?: boolean;
+  // The setup screen is still finishing a flow that opened the ledger.
+  setupHold?: boolean;
 }
 
 export type GuardDecision = { kind: "page" } | { kind: "redirect"; to: string };
@@ -36,7 +39,7 @@ export function guestRouteDecision(state: GuardState, query: Record<string, stri
 
 // "/setup".
 export function setupRouteDecision(state: GuardState): GuardDecision {
-  if (state.isAuthenticated && state.isDatabaseOpen) return redirect("/");
+  if (state.isAuthenticated && state.isDatabaseOpen && !state.setupHold) return redirect("/");
   if (state.isAuthenticated) return PAGE;
   return redirect("/login");
 }
@@ -64,5 +67,10 @@ export function GuestRoute({ location, children }: GuardProps): VNode {
 }
 
 export function SetupRoute({ children }: GuardProps): VNode {
-  return carryOut(setupRouteDecision(useGuardState()), children);
+  const state = useGuardState();
+  return (
+    <SetupHoldProvider>
+      {(setupHold) => carryOut(setupRouteDecision({ ...state, setupHold }), children)}
+    </SetupHoldProvider>
+  );
 }

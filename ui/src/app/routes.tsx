@@ -4,7 +4,7 @@
 import type { VNode } from "preact";
 import { LoginScreen } from "../account/LoginScreen";
 import { RegisterScreen } from "../account/RegisterScreen";
-import { SignedInSetup } from "../account/SignedInSetup";
+import { SetupScreen } from "../account/setup/SetupScreen";
 import { GuestRoute, ProtectedRoute, SetupRoute } from "./guards";
 import { EmptyContent, MainLayout } from "./layout/MainLayout";
 import { LAYOUT_ROUTES } from "./layout/navigation";
@@ -17,7 +17,7 @@ function ToRoot(): VNode {
 export const appRoutes: RouteDefinition[] = [
   { path: "/login", guard: GuestRoute, screen: LoginScreen },
   { path: "/register", guard: GuestRoute, screen: RegisterScreen },
-  { path: "/setup", guard: SetupRoute, screen: SignedInSetup },
+  { path: "/setup", guard: SetupRoute, screen: SetupScreen },
   {
     path: "/",
     guard: ProtectedRoute,

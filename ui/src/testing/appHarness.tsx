@@ -38,6 +38,17 @@ export async function settle(): Promise<void> {
   });
 }
 
+// Start-up is a chain of answers (the signed-in state, then the start-up
+// restore, then the guards): settles until the page stops changing.
+async function settleStartUp(): Promise<void> {
+  const snapshot = () => `${window.location.hash}\n${document.body.innerHTML}`;
+  for (let round = 0; round < 10; round++) {
+    const before = snapshot();
+    await settle();
+    if (round > 0 && snapshot() === before) return;
+  }
+}
+
 export async function advance(ms: number): Promise<void> {
   await act(async () => {
     await vi.advanceTimersByTimeAsync(ms);
@@ -102,6 +113,9 @@ export async function mountApp({
   bridge.handle("auth.state", () => state);
   bridge.handle("host.routeChanged", () => ({}));
   bridge.handle("host.windowVisible", () => ({}));
+  // The core's restores answer "nothing restored" unless a test says otherwise.
+  bridge.handle("setup.bootRestore", () => ({ restored: false }));
+  bridge.handle("setup.autoRestoreCloud", () => ({ restored: false }));
   setup?.(bridge);
   const container = document.createElement("div");
   document.body.append(container);
@@ -109,7 +123,7 @@ export async function mountApp({
   await act(async () => {
     render(<App history={history} routes={routes} afterSignIn={afterSignIn} />, container);
   });
-  await settle();
+  await settleStartUp();
   return {
     container,
     bridge,

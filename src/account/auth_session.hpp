@@ -87,6 +87,9 @@ public:
     void start();
 
     const State& state() const { return state_; }
+    // Moves on at every sign-in and sign-out, so a flow that started under one
+    // signed-in period can tell that another has begun.
+    std::uint64_t signInGeneration() const { return signInGeneration_; }
     // Raised after every change of the state.
     Signal& changed() { return changed_; }
     bool biometricAvailable() const { return biometrics_.isAvailable(); }

@@ -1,5 +1,6 @@
 #include "app/core_services.hpp"
 
+#include "account/setup/setup_commands.hpp"
 #include "app/active_month_commands.hpp"
 #include "ledger/store/store_commands.hpp"
 
@@ -22,15 +23,16 @@ private:
 };
 
 CoreServices::CoreServices(CoreSeams seams, bridge::EventSink& events) : seams_(std::move(seams)), db_(seams_.log) {
+    const storage::ServerAccess server{seams_.http,
+                                       [this](std::string_view path) { return seams_.apiConfig.apiUrl(path); },
+                                       [this](std::function<void(std::string)> done) {
+                                           if (!account_) return done(std::string());
+                                           account_->api.getToken(std::move(done));
+                                       }};
     // The storage layer listens for changes before anything can make one.
-    storage_ = std::make_unique<storage::StorageModule>(storage::StorageModuleDeps{
-        seams_.loop, seams_.clock, seams_.random, seams_.log, db_, seams_.secrets, seams_.settings,
-        storage::ServerAccess{seams_.http, [this](std::string_view path) { return seams_.apiConfig.apiUrl(path); },
-                              [this](std::function<void(std::string)> done) {
-                                  if (!account_) return done(std::string());
-                                  account_->api.getToken(std::move(done));
-                              }},
-        seams_.dialogs, seams_.dataDir, seams_.documentsDir, {}});
+    storage_ = std::make_unique<storage::StorageModule>(
+        storage::StorageModuleDeps{seams_.loop, seams_.clock, seams_.random, seams_.log, db_, seams_.secrets,
+                                   seams_.settings, server, seams_.dialogs, seams_.dataDir, seams_.documentsDir, {}});
     ledgerHooks_ = std::make_unique<LedgerHooksAdapter>(db_, storage_->layer());
     account_ = std::make_unique<account::AccountServices>(
         account::AccountDeps{seams_.apiConfig, seams_.http, seams_.sockets, seams_.secrets, seams_.settings,
@@ -44,6 +46,10 @@ CoreServices::CoreServices(CoreSeams seams, bridge::EventSink& events) : seams_(
                                   &events);
     storage_->registerCommands(registry_);
     account::registerAccountCommands(registry_, events, *account_, seams_.platformKinds);
+    setup_ = std::make_unique<account::setup::LedgerSetup>(
+        account::setup::LedgerSetupDeps{seams_.loop, seams_.log, db_, *storage_, server, seams_.dialogs,
+                                        account_->session, account_->api, seams_.documentsDir});
+    account::setup::registerSetupCommands(registry_, *setup_);
     activeMonth_ = std::make_unique<ActiveMonth>(seams_.clock);
     registerActiveMonthCommands(registry_, events, *activeMonth_);
 }

@@ -5,6 +5,7 @@
 // bridge command. The desktop program builds it over the Linux seams; the
 // integration tests build the same core over their own folders.
 #include "account/account_services.hpp"
+#include "account/setup/ledger_setup.hpp"
 #include "account/api_config.hpp"
 #include "app/active_month.hpp"
 #include "bridge/bridge.hpp"
@@ -59,6 +60,7 @@ public:
     storage::StorageModule& storage() { return *storage_; }
     account::AccountServices& account() { return *account_; }
     ActiveMonth& activeMonth() { return *activeMonth_; }
+    account::setup::LedgerSetup& setup() { return *setup_; }
 
     // Starts the program-wide services: the Auth session restores the saved
     // user. Called once the page can receive events.
@@ -79,6 +81,7 @@ private:
     account::NoBiometricService biometrics_;
     std::unique_ptr<account::AccountServices> account_;
     std::unique_ptr<ActiveMonth> activeMonth_;
+    std::unique_ptr<account::setup::LedgerSetup> setup_;
     ledger::LedgerDatabase::Unsubscribe stopWatchingOpen_, stopWatchingClose_;
 };
 

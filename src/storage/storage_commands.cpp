@@ -1,5 +1,6 @@
 #include "storage/storage_commands.hpp"
 
+#include "storage/cloud_settings.hpp"
 #include "storage/storage_error.hpp"
 #include "storage/storage_layer.hpp"
 
@@ -14,7 +15,7 @@ Json locationJson(const std::optional<StorageLocation>& location) {
     return location ? toJson(*location) : Json(nullptr);
 }
 
-Json currentState(StorageLayer& layer) {
+Json currentState(StorageLayer& layer, const CloudSettings& cloudSettings) {
     const auto& provider = layer.getActiveProvider();
     Json state;
     state["location"] = provider ? toJson(provider->getLocation()) : Json(nullptr);
@@ -28,12 +29,20 @@ Json currentState(StorageLayer& layer) {
     const auto modified = provider ? provider->lastModified() : std::nullopt;
     state["lastModified"] = modified ? Json(*modified) : Json(nullptr);
     state["dirty"] = layer.hasUnsavedChanges();
+    state["cloudInviteDismissed"] = cloudSettings.cloudInviteDismissed();
     return state;
 }
 
 void reject(const SharedReply& reply, const std::exception_ptr& error) {
     const auto [name, message] = bridgeFailure(error);
     reply->reject(name, message);
+}
+
+Json enableOutcomeJson(const EnableCloudOutcome& outcome) {
+    if (outcome.kind == EnableCloudOutcome::Kind::ConfirmReplace)
+        return Json{{"kind", "confirmReplace"},
+                    {"lastModified", outcome.lastModified ? Json(*outcome.lastModified) : Json(nullptr)}};
+    return Json{{"kind", "enabled"}, {"message", outcome.message}};
 }
 
 } // namespace
@@ -50,32 +59,60 @@ std::pair<std::string, std::string> bridgeFailure(const std::exception_ptr& erro
     }
 }
 
-void registerStorageCommands(bridge::CommandRegistry& registry, StorageLayer& layer,
-                             LocalProviderFactory makeLocalProvider) {
-    registry.add("storage.getLocation", [&layer](const Json&, const bridge::CallContext&) { return currentState(layer); });
+void registerStorageCommands(bridge::CommandRegistry& registry, StorageLayer& layer, CloudSettings& cloudSettings) {
+    registry.add("storage.getLocation", [&layer, &cloudSettings](const Json&, const bridge::CallContext&) {
+        return currentState(layer, cloudSettings);
+    });
 
-    registry.addAsync("storage.switchToLocalFile", [&layer, makeLocalProvider](const Json&, bridge::Reply reply,
-                                                                              const bridge::CallContext&) {
+    registry.addAsync("storage.switchToLocalFile", [&layer, &cloudSettings](const Json&, bridge::Reply reply,
+                                                                           const bridge::CallContext&) {
         auto shared = std::make_shared<bridge::Reply>(std::move(reply));
-        ProviderPtr provider = makeLocalProvider();
-        provider->connect(ConnectMode::Create, [&layer, provider, shared](Result<Unit> connected) {
-            if (!connected.ok()) {
-                reject(shared, connected.error());
+        cloudSettings.switchToLocalFile([&layer, &cloudSettings, shared](Result<Unit> switched) {
+            if (!switched.ok()) {
+                reject(shared, switched.error());
                 return;
             }
-            layer.switchToProvider(provider, [&layer, shared](Result<Unit> switched) {
-                if (!switched.ok()) {
-                    reject(shared, switched.error());
-                    return;
-                }
-                shared->resolve(currentState(layer));
-            });
+            Json state = currentState(layer, cloudSettings);
+            state["message"] = settings_texts::kSwitchedToLocal;
+            shared->resolve(std::move(state));
         });
     });
 
-    registry.addAsync("storage.reconnect", [&layer](const Json&, bridge::Reply reply, const bridge::CallContext&) {
+    registry.addAsync("storage.enableCloudSync", [&cloudSettings](const Json& args, bridge::Reply reply,
+                                                                 const bridge::CallContext&) {
+        const bool confirmed = bridge::argOr<bool>(args, "confirmedReplacement", false);
         auto shared = std::make_shared<bridge::Reply>(std::move(reply));
-        layer.reconnectSavedProvider([&layer, shared](Result<Unit>) { shared->resolve(currentState(layer)); });
+        cloudSettings.enableCloudSync(confirmed, [shared](Result<EnableCloudOutcome> outcome) {
+            if (!outcome.ok()) {
+                reject(shared, outcome.error());
+                return;
+            }
+            shared->resolve(enableOutcomeJson(outcome.value()));
+        });
+    });
+
+    registry.addAsync("storage.disconnectCloud", [&cloudSettings](const Json&, bridge::Reply reply,
+                                                                 const bridge::CallContext&) {
+        auto shared = std::make_shared<bridge::Reply>(std::move(reply));
+        cloudSettings.disconnectCloud([shared](Result<Unit> done) {
+            if (!done.ok()) {
+                reject(shared, done.error());
+                return;
+            }
+            shared->resolve(Json::object());
+        });
+    });
+
+    registry.add("storage.dismissCloudInvite", [&cloudSettings](const Json&, const bridge::CallContext&) {
+        cloudSettings.dismissCloudInvite();
+        return Json::object();
+    });
+
+    registry.addAsync("storage.reconnect", [&layer, &cloudSettings](const Json&, bridge::Reply reply,
+                                                                   const bridge::CallContext&) {
+        auto shared = std::make_shared<bridge::Reply>(std::move(reply));
+        layer.reconnectSavedProvider(
+            [&layer, &cloudSettings, shared](Result<Unit>) { shared->resolve(currentState(layer, cloudSettings)); });
     });
 
     registry.addAsync("storage.flush", [&layer](const Json&, bridge::Reply reply, const bridge::CallContext&) {

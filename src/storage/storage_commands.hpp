@@ -1,7 +1,15 @@
 #pragma once
 // The page's storage commands:
-//   storage.getLocation      → {location, savedLocation, lastModified, dirty}
-//   storage.switchToLocalFile → save dialog, then the ledger is written there
+//   storage.getLocation      → {location, savedLocation, lastModified, dirty,
+//                                cloudInviteDismissed}
+//   storage.switchToLocalFile → save dialog, then the ledger is written there;
+//                                the state and the success text
+//   storage.enableCloudSync {confirmedReplacement}
+//                              → {kind:"confirmReplace", lastModified} when a
+//                                cloud copy exists, else the upload and
+//                                {kind:"enabled", message}
+//   storage.disconnectCloud  → flush, forget the place, close the ledger
+//   storage.dismissCloudInvite → the invitation card stays hidden
 //   storage.reconnect        → brings back the saved place
 //   storage.flush            → saves now; {dirty} once the save ended
 //   storage.forgetLocation   → forgets the saved place
@@ -9,20 +17,17 @@
 // Failures reject with the error's kind (FilePickerCancelledError, …) and the
 // text shown to the user.
 #include "bridge/bridge.hpp"
-#include "storage/storage_provider.hpp"
 
-#include <functional>
-#include <memory>
+#include <exception>
+#include <string>
+#include <utility>
 
 namespace quavel::storage {
 
+class CloudSettings;
 class StorageLayer;
 
-// A fresh, unconnected local-file provider.
-using LocalProviderFactory = std::function<ProviderPtr()>;
-
-void registerStorageCommands(bridge::CommandRegistry& registry, StorageLayer& layer,
-                             LocalProviderFactory makeLocalProvider);
+void registerStorageCommands(bridge::CommandRegistry& registry, StorageLayer& layer, CloudSettings& cloudSettings);
 
 // {name, message} of a failure as the page receives it.
 std::pair<std::string, std::string> bridgeFailure(const std::exception_ptr& error);

@@ -10,7 +10,10 @@ StorageModule::StorageModule(StorageModuleDeps deps)
       port_(deps_.db),
       layer_(StorageLayerDeps{deps_.loop, deps_.random, deps_.logger, port_, deps_.secrets, deps_.settings,
                               deps_.server, [this](const std::string& id) { return providerFor(id); }}),
-      saver_(layer_) {}
+      saver_(layer_),
+      cloudSettings_(CloudSettingsDeps{layer_, port_, deps_.settings, deps_.server,
+                                       [this] { return providerFor(kCloudProviderId); },
+                                       [this] { return providerFor(kLocalProviderId); }}) {}
 
 std::shared_ptr<LocalFileProvider> StorageModule::newLocalFileProvider() {
     return LocalFileProvider::create({deps_.loop, deps_.clock, files_, handles_, deps_.dialogs, deps_.documentsDir});
@@ -27,7 +30,7 @@ ProviderPtr StorageModule::providerFor(const std::string& providerId) {
 }
 
 void StorageModule::registerCommands(bridge::CommandRegistry& registry) {
-    registerStorageCommands(registry, layer_, [this] { return newLocalFileProvider(); });
+    registerStorageCommands(registry, layer_, cloudSettings_);
 }
 
 } // namespace quavel::storage

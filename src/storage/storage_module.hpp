@@ -2,8 +2,10 @@
 // Everything the storage layer needs for a run, built in one place for the
 // program's start-up wiring: the file steps, the Handle store, the storage
 // layer registered as the ledger's dirty listener, the save requester the
-// store views use, and the page's storage commands.
+// store views use, the settings screen's cloud actions, and the page's
+// storage commands.
 #include "storage/cloud_provider.hpp"
+#include "storage/cloud_settings.hpp"
 #include "storage/file_system.hpp"
 #include "storage/handle_store.hpp"
 #include "storage/ledger_database_port.hpp"
@@ -42,6 +44,7 @@ public:
     explicit StorageModule(StorageModuleDeps deps);
 
     StorageLayer& layer() { return layer_; }
+    CloudSettings& cloudSettings() { return cloudSettings_; }
     ledger::SaveRequester& saveRequester() { return saver_; }
     // A fresh, unconnected local-file provider.
     std::shared_ptr<LocalFileProvider> newLocalFileProvider();
@@ -58,6 +61,7 @@ private:
     LedgerDatabasePort port_;
     StorageLayer layer_;
     StorageSaveRequester saver_;
+    CloudSettings cloudSettings_;
 };
 
 } // namespace quavel::storage

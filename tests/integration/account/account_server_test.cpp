@@ -3,6 +3,7 @@
 // endpoints (the e-mail outbox and the ban switch).
 #include "../../unit/account/account_fakes.hpp"
 #include "account/account_services.hpp"
+#include "integration/support/quavel_server.hpp"
 #include "platform/key_value_store.hpp"
 #include "platform/linux/glib_event_loop.hpp"
 #include "platform/linux/soup_http_client.hpp"
@@ -13,13 +14,6 @@
 #include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <regex>
 
 namespace quavel::account {
 namespace {
@@ -30,61 +24,9 @@ using platform::linux_impl::makeSoupSession;
 using platform::linux_impl::SoupHttpClient;
 using platform::linux_impl::SoupWebSocketClient;
 
+using integration::ServerProcess;
+
 // One server process for the whole suite.
-class ServerProcess {
-public:
-    ServerProcess() {
-        char pattern[] = "/tmp/quavel-account-it-XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-        dataDir_ = pattern;
-        const std::string binary = QUAVEL_SERVER_BINARY;
-        std::vector<std::string> args = {binary, "--port", "0", "--data-dir", dataDir_, "--dev"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        GError* error = nullptr;
-        int out = -1;
-        if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_,
-                                      nullptr, &out, nullptr, &error)) {
-            std::string message = error ? error->message : "spawn failed";
-            if (error) g_error_free(error);
-            throw std::runtime_error(message);
-        }
-        // The server announces "listening on http://127.0.0.1:PORT" once bound.
-        std::string line;
-        const std::regex announce(R"(listening on (http://[^\s]+))");
-        std::smatch match;
-        for (int waited = 0; waited < 100 && !std::regex_search(line, match, announce); ++waited) {
-            pollfd fd{out, POLLIN, 0};
-            if (poll(&fd, 1, 100) <= 0) continue;
-            char buffer[256];
-            const ssize_t n = read(out, buffer, sizeof buffer);
-            if (n <= 0) break;
-            line.append(buffer, static_cast<std::size_t>(n));
-        }
-        close(out);
-        if (!std::regex_search(line, match, announce)) throw std::runtime_error("server did not start: " + line);
-        origin_ = match[1];
-        host_ = origin_.substr(std::string("http://").size());
-    }
-    ~ServerProcess() {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        g_spawn_close_pid(pid_);
-        std::error_code ignored;
-        std::filesystem::remove_all(dataDir_, ignored);
-    }
-    const std::string& origin() const { return origin_; }
-    const std::string& host() const { return host_; }
-
-private:
-    GPid pid_ = 0;
-    std::string dataDir_;
-    std::string origin_;
-    std::string host_;
-};
-
 ServerProcess* server = nullptr;
 
 // Records what goes out, and lets a test see the realtime token requests.
@@ -149,16 +91,7 @@ protected:
         return std::make_unique<Client>(loop_, session_.get(), realtimeHost.empty() ? server->host() : realtimeHost);
     }
 
-    // Turns the GLib loop until `done` holds or `ms` pass.
-    bool runUntil(const std::function<bool()>& done, int ms = 10000) {
-        const gint64 end = g_get_monotonic_time() + gint64(ms) * 1000;
-        while (!done()) {
-            if (g_get_monotonic_time() > end) return false;
-            g_main_context_iteration(nullptr, FALSE);
-            if (!done()) g_usleep(1000);
-        }
-        return true;
-    }
+    bool runUntil(const std::function<bool()>& done, int ms = 10000) { return integration::runUntil(done, ms); }
 
     AuthResult await(const std::function<void(AuthSession::ResultDone)>& call) {
         std::optional<AuthResult> result;
@@ -169,27 +102,13 @@ protected:
 
     Json devRequest(const std::string& method, const std::string& path, std::optional<Json> body = std::nullopt) {
         SoupHttpClient http(session_.get());
-        platform::HttpRequest request;
-        request.method = method;
-        request.url = server->origin() + path;
-        if (body) {
-            request.headers = {{"Content-Type", "application/json"}};
-            request.body = body->dump();
-        }
-        std::optional<platform::HttpResult> result;
-        http.send(request, [&](platform::HttpResult r) { result = std::move(r); });
-        EXPECT_TRUE(runUntil([&] { return result.has_value(); }));
-        if (!result || !result->response) return Json();
-        return Json::parse(result->response->body, nullptr, false);
+        return integration::devRequest(http, server->origin(), method, path, std::move(body));
     }
 
     // The last e-mail to `email` of that kind.
     Json lastMail(const std::string& email, const std::string& kind) {
-        const Json answer = devRequest("GET", "/api/dev/outbox?to=" + email);
-        Json found;
-        for (const auto& message : answer.value("messages", Json::array()))
-            if (message.value("kind", "") == kind) found = message;
-        return found;
+        SoupHttpClient http(session_.get());
+        return integration::lastMail(http, server->origin(), email, kind);
     }
 
     std::string uniqueName(const std::string& stem) { return stem + std::to_string(g_get_real_time() % 100000000); }

@@ -5,6 +5,7 @@
 #include "platform/secret_store.hpp"
 #include "platform/secure_random.hpp"
 #include "platform/virtual_event_loop.hpp"
+#include "storage/cloud_settings.hpp"
 #include "storage/file_system.hpp"
 #include "storage/handle_store.hpp"
 #include "storage/ledger_database_port.hpp"
@@ -32,10 +33,14 @@ struct Answer {
 
 class StorageCommandsTest : public ::testing::Test {
 protected:
-    StorageCommandsTest() {
-        registerStorageCommands(registry, layer, [this] {
-            return LocalFileProvider::create({loop, loop.clock(), files, handles, &dialogs, dir.file("")});
-        });
+    StorageCommandsTest() { registerStorageCommands(registry, layer, cloudSettings); }
+
+    ProviderPtr newLocalProvider() {
+        return LocalFileProvider::create({loop, loop.clock(), files, handles, &dialogs, dir.file("")});
+    }
+    ServerAccess server() {
+        return ServerAccess{http, [](std::string_view p) { return "http://server.test" + std::string(p); },
+                            [](std::function<void(std::string)> done) { done(""); }};
     }
 
     std::optional<Answer> call(const std::string& name, const Json& args = Json::object()) {
@@ -57,28 +62,31 @@ protected:
     PosixFileSystem files;
     HandleStore handles{settings, files, dir.file("private")};
     ScriptedDialogs dialogs{loop};
-    StorageLayer layer{StorageLayerDeps{
-        loop, random, log, port, secrets, settings,
-        ServerAccess{http, [](std::string_view p) { return "http://server.test" + std::string(p); },
-                     [](std::function<void(std::string)> done) { done(""); }},
-        [this](const std::string& id) -> ProviderPtr {
-            if (id != kLocalProviderId) return nullptr;
-            return LocalFileProvider::create({loop, loop.clock(), files, handles, &dialogs, dir.file("")});
-        }}};
+    StorageLayer layer{StorageLayerDeps{loop, random, log, port, secrets, settings, server(),
+                                        [this](const std::string& id) -> ProviderPtr {
+                                            if (id != kLocalProviderId) return nullptr;
+                                            return newLocalProvider();
+                                        }}};
+    CloudSettings cloudSettings{CloudSettingsDeps{layer, port, settings, server(), [] { return ProviderPtr(); },
+                                                  [this] { return newLocalProvider(); }}};
     bridge::CommandRegistry registry;
 };
 
 TEST_F(StorageCommandsTest, RegistersTheStorageCommands) {
     for (const char* name : {"storage.getLocation", "storage.switchToLocalFile", "storage.reconnect", "storage.flush",
-                             "storage.forgetLocation", "storage.disconnect"})
+                             "storage.forgetLocation", "storage.disconnect", "storage.enableCloudSync",
+                             "storage.disconnectCloud", "storage.dismissCloudInvite"})
         EXPECT_TRUE(registry.has(name)) << name;
 }
 
 TEST_F(StorageCommandsTest, NothingInUseAtFirst) {
     auto answer = call("storage.getLocation");
     ASSERT_TRUE(answer && answer->ok);
-    EXPECT_EQ(answer->value, (Json{{"location", nullptr}, {"savedLocation", nullptr}, {"lastModified", nullptr},
-                                  {"dirty", false}}));
+    EXPECT_EQ(answer->value, (Json{{"location", nullptr},
+                                  {"savedLocation", nullptr},
+                                  {"lastModified", nullptr},
+                                  {"dirty", false},
+                                  {"cloudInviteDismissed", false}}));
 }
 
 TEST_F(StorageCommandsTest, SwitchingToALocalFileWritesTheLedgerThere) {
@@ -91,6 +99,7 @@ TEST_F(StorageCommandsTest, SwitchingToALocalFileWritesTheLedgerThere) {
     EXPECT_EQ(answer->value["location"]["path"], chosen);
     EXPECT_EQ(answer->value["savedLocation"]["fileName"], "mine.sqlite");
     EXPECT_EQ(answer->value["dirty"], false);
+    EXPECT_EQ(answer->value["message"], "Switched to Local Device Storage.");
     EXPECT_EQ(testing::readFile(chosen), db.exportDatabase());
 
     // A store view's save request reaches the same place.

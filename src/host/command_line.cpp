@@ -2,7 +2,13 @@
 
 #include "host/identity.hpp"
 
+#include <string_view>
+
 namespace quavel::host {
+
+namespace {
+constexpr std::string_view kFileDialogAnswers = "--file-dialog-answers=";
+} // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
     CommandLine cl;
@@ -19,9 +25,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             cl.measureStartup = true;
         else if (a.starts_with("--record-urls="))
             cl.recordUrls = a.substr(std::string("--record-urls=").size());
+        else if (a.starts_with(kFileDialogAnswers)) {
+            cl.fileDialogAnswers = a.substr(kFileDialogAnswers.size());
+            if (cl.fileDialogAnswers.empty() && cl.error.empty()) cl.error = "--file-dialog-answers needs a file";
+        }
         else if (cl.error.empty())
             cl.error = "unknown option: " + a;
     }
+    if (cl.error.empty() && !cl.fileDialogAnswers.empty() && !cl.automation)
+        // Scripted dialogs would let a file on disk choose where the ledger
+        // goes; only an automated test run may ask for that.
+        cl.error = "--file-dialog-answers is only allowed together with --automation";
     return cl;
 }
 
@@ -33,6 +47,8 @@ std::string usageText() {
            "  -v, --verbose           also write the diagnostic log to stderr\n"
            "      --automation        allow WebDriver to drive the window (tests)\n"
            "      --record-urls=FILE  write outside addresses to FILE instead of opening them (tests)\n"
+           "      --file-dialog-answers=FILE\n"
+           "                          answer file dialogs from the lines of FILE (tests; needs --automation)\n"
            "      --measure-startup   print the milliseconds to the first screen, then quit (benchmarks)\n\n"
            "Environment: QUAVEL_API_ORIGIN and QUAVEL_REALTIME_HOST override the account server.\n";
 }

@@ -4,6 +4,7 @@
 #include "app/core_services.hpp"
 #include "host/desktop_window.hpp"
 #include "host/identity.hpp"
+#include "host/scripted_file_dialogs.hpp"
 #include "platform/clock.hpp"
 #include "platform/key_value_store.hpp"
 #include "platform/linux/glib_event_loop.hpp"
@@ -52,20 +53,24 @@ struct DesktopServices::Impl {
     platform::linux_impl::SoupHttpClient http;
     platform::linux_impl::SoupWebSocketClient sockets;
     platform::linux_impl::GtkFileDialogs dialogs;
+    std::unique_ptr<ScriptedFileDialogs> scriptedDialogs; // automated runs only
     WindowEvents events;
     app::CoreServices core;
 
-    Impl(const platform::AppPaths& p, platform::Logger& l, platform::UrlOpener& o)
+    Impl(const platform::AppPaths& p, platform::Logger& l, platform::UrlOpener& o, const std::string& answers)
         : log(l), opener(o), paths(p), localSettings(p.settingsFile()), secrets(loop, log),
           soup(platform::linux_impl::makeSoupSession()), http(soup.get()), sockets(soup.get()),
-          core(app::CoreSeams{loop, clock, random, log, localSettings, secrets, http, sockets, &dialogs,
+          scriptedDialogs(answers.empty() ? nullptr : std::make_unique<ScriptedFileDialogs>(answers, loop, log)),
+          core(app::CoreSeams{loop, clock, random, log, localSettings, secrets, http, sockets,
+                              scriptedDialogs ? static_cast<platform::FileDialogs*>(scriptedDialogs.get()) : &dialogs,
                               account::ApiConfig::fromBuild(), desktopPlatformKinds(), paths.dataDir,
                               paths.documentsDir},
                events) {}
 };
 
-DesktopServices::DesktopServices(const platform::AppPaths& paths, platform::Logger& log, platform::UrlOpener& opener)
-    : impl_(std::make_unique<Impl>(paths, log, opener)) {}
+DesktopServices::DesktopServices(const platform::AppPaths& paths, platform::Logger& log, platform::UrlOpener& opener,
+                                 const std::string& fileDialogAnswers)
+    : impl_(std::make_unique<Impl>(paths, log, opener, fileDialogAnswers)) {}
 
 DesktopServices::~DesktopServices() = default;
 

@@ -6,6 +6,7 @@
 #include "platform/xdg_paths.hpp"
 
 #include <memory>
+#include <string>
 
 namespace quavel::platform {
 class Logger;
@@ -18,7 +19,10 @@ class DesktopWindow;
 
 class DesktopServices {
 public:
-    DesktopServices(const platform::AppPaths& paths, platform::Logger& log, platform::UrlOpener& opener);
+    // `fileDialogAnswers`, when not empty, names the file that answers the
+    // file dialogs of an automated run instead of the native dialogs.
+    DesktopServices(const platform::AppPaths& paths, platform::Logger& log, platform::UrlOpener& opener,
+                    const std::string& fileDialogAnswers = {});
     ~DesktopServices();
     DesktopServices(const DesktopServices&) = delete;
     DesktopServices& operator=(const DesktopServices&) = delete;

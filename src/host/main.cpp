@@ -92,7 +92,9 @@ int runProgram(const host::CommandLine& commandLine, const Configuration& config
     else
         opener = std::make_unique<platform::linux_impl::FileRecordingUrlOpener>(commandLine.recordUrls);
 
-    host::DesktopServices services(config.paths, log, *opener);
+    if (!commandLine.fileDialogAnswers.empty())
+        log.warning("[host] file dialogs are answered from a file (automation)", commandLine.fileDialogAnswers);
+    host::DesktopServices services(config.paths, log, *opener, commandLine.fileDialogAnswers);
     log.debug("[host] services ready");
     bridge::CommandRegistry& registry = services.registry();
     host::DesktopWindow* shownWindow = nullptr;

@@ -2,7 +2,7 @@
 // it, the local account server, each with its own folders so flows never
 // share state. Every flow keeps screenshots in the artifacts folder.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -72,9 +72,40 @@ export async function startServer(dataDir) {
   };
 }
 
+// The file that answers the program's open and save dialogs in a home: one
+// answer a line, an absolute path (chosen) or the word "cancel". Each dialog
+// uses up the first line, so what is left tells which dialogs were asked.
+export const dialogAnswersFile = (home) => path.join(home, 'dialog-answers.txt');
+
+// The lines of the answers file no dialog has used yet.
+export function unusedDialogAnswers(home) {
+  const file = dialogAnswersFile(home);
+  if (!existsSync(file)) return [];
+  return readFileSync(file, 'utf8').split('\n').map((l) => l.trim()).filter(Boolean);
+}
+
+// The program's diagnostic log in a home.
+export function appLog(home) {
+  const file = path.join(home, 'state', 'quavel', 'quavel.log');
+  return existsSync(file) ? readFileSync(file, 'utf8') : '';
+}
+
+// Keeps the program's log of a home in the artifacts folder as NAME.log.
+export function keepLog(home, name) {
+  const file = path.join(artifactsDir, `${name}.log`);
+  writeFileSync(file, appLog(home));
+  return file;
+}
+
 // Starts quavel under WebKitWebDriver. `home` holds its XDG folders.
-export async function startApp({ home, env = {}, args = [], recordUrls } = {}) {
-  home = home || makeHome('app');
+// `dialogAnswers` (lines) replaces the home's answers file; without it the
+// file is left as the last run left it, so a restart can show that no dialog
+// was asked. Dialogs are always answered from the file: a native dialog would
+// wait for a click WebDriver cannot give.
+// `restart()` stops this run and starts the program again on the same home.
+export async function startApp(options = {}) {
+  const { env = {}, args = [], recordUrls, dialogAnswers } = options;
+  const home = options.home || makeHome('app');
   const port = await freePort();
   const appEnv = {
     ...process.env,
@@ -87,11 +118,12 @@ export async function startApp({ home, env = {}, args = [], recordUrls } = {}) {
     MESA_SHADER_CACHE_DISABLE: 'true',
     ...env,
   };
+  if (dialogAnswers) writeFileSync(dialogAnswersFile(home), dialogAnswers.map((l) => `${l}\n`).join(''));
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { env: appEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   driverProcess.stdout.resume();
   driverProcess.stderr.resume();
   await waitForPort(port);
-  const appArgs = ['--automation', ...args];
+  const appArgs = ['--automation', `--file-dialog-answers=${dialogAnswersFile(home)}`, ...args];
   if (recordUrls) appArgs.push(`--record-urls=${recordUrls}`);
   const driver = await new Builder()
     .usingServer(`http://127.0.0.1:${port}`)
@@ -100,7 +132,7 @@ export async function startApp({ home, env = {}, args = [], recordUrls } = {}) {
       'webkitgtk:browserOptions': { binary: quavelBin, args: appArgs },
     })
     .build();
-  return {
+  const app = {
     driver,
     home,
     async stop() {
@@ -112,8 +144,35 @@ export async function startApp({ home, env = {}, args = [], recordUrls } = {}) {
       const exited = new Promise((resolve) => driverProcess.once('exit', resolve));
       driverProcess.kill('SIGTERM');
       await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
+      return waitForProgramExit(appArgs[1]);
+    },
+    async restart() {
+      if (!(await app.stop())) throw new Error('the program did not exit after its window closed');
+      return startApp({ ...options, home, dialogAnswers: undefined });
     },
   };
+  return app;
+}
+
+// Waits until no process runs with `marker` among its arguments (each run's
+// answers file is unique to its home), so a restart never overlaps the last
+// run's final save. False when it is still running after the time.
+async function waitForProgramExit(marker, timeoutMs = 20000) {
+  const running = () =>
+    readdirSync('/proc').some((pid) => {
+      if (!/^\d+$/.test(pid)) return false;
+      try {
+        return readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').includes(marker);
+      } catch {
+        return false;
+      }
+    });
+  const end = Date.now() + timeoutMs;
+  while (running()) {
+    if (Date.now() > end) return false;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return true;
 }
 
 async function waitForPort(port, timeoutMs = 10000) {

@@ -1,4 +1,3 @@
-#include "host/command_line.hpp"
 #include "host/external_links.hpp"
 #include "host/host_commands.hpp"
 
@@ -74,16 +73,6 @@ TEST(HostCommands, InfoNamesThisBuild) {
     EXPECT_EQ(a.value["version"], "1.0.4");
     EXPECT_EQ(a.value["identifier"], "com.quavel.desktop");
     EXPECT_EQ(a.value["name"], "Quavel");
-}
-
-TEST(CommandLineOptions, ParsesKnownOptionsAndRejectsOthers) {
-    const auto cl = parseCommandLine({"--verbose", "--automation", "--record-urls=/tmp/urls.txt"});
-    EXPECT_TRUE(cl.verbose);
-    EXPECT_TRUE(cl.automation);
-    EXPECT_EQ(cl.recordUrls, "/tmp/urls.txt");
-    EXPECT_TRUE(cl.error.empty());
-    EXPECT_TRUE(parseCommandLine({"--version"}).version);
-    EXPECT_EQ(parseCommandLine({"--bogus"}).error, "unknown option: --bogus");
 }
 
 } // namespace

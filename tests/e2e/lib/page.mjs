@@ -1,0 +1,30 @@
+// Reading and driving the page: texts, the route, fields by placeholder and
+// buttons by their words.
+import { By } from 'selenium-webdriver';
+import { waitFor } from './harness.mjs';
+
+export function pageOf(driver) {
+  const bodyText = () => driver.findElement(By.css('body')).getText();
+  const page = {
+    bodyText,
+    hash: () => driver.executeScript('return location.hash'),
+    // The page's route: the hash without its "#", and "/" before any navigation.
+    route: async () => (await page.hash()).replace(/^#/, '') || '/',
+    field: (placeholder) => driver.findElement(By.css(`input[placeholder="${placeholder}"]`)),
+    button: (text) => driver.findElement(By.xpath(`//button[normalize-space()="${text}"]`)),
+    // Buttons whose words start with `text` (cards that carry a title and a line under it).
+    buttonStartingWith: (text) => driver.findElement(By.xpath(`//button[starts-with(normalize-space(), "${text}")]`)),
+    // The screens focus their first field once they are drawn; typing before
+    // that lands in the wrong field, so wait for it.
+    autofocused: (placeholder) =>
+      waitFor(
+        async () => (await driver.executeScript('return document.activeElement?.placeholder ?? null')) === placeholder,
+        { what: `the focus in "${placeholder}"` }),
+    waitForText: (text, options = {}) =>
+      waitFor(async () => (await bodyText()).includes(text), { what: `the text "${text}"`, ...options }),
+    waitForRoute: (prefix, options = {}) =>
+      waitFor(async () => (await page.hash()).startsWith(`#${prefix}`), { what: `the route ${prefix}`, ...options }),
+    innerSize: () => driver.executeScript('return [window.innerWidth, window.innerHeight]'),
+  };
+  return page;
+}

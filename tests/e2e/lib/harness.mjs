@@ -192,7 +192,16 @@ async function waitForPort(port, timeoutMs = 10000) {
   throw new Error(`WebKitWebDriver did not listen on ${port}`);
 }
 
+// Waits for two frames before the shot: a snapshot taken right after a
+// change (a dialog closing, a new route) can show the frame before it.
 export async function screenshot(driver, name) {
+  await driver
+    .executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const timer = setTimeout(done, 500);
+       requestAnimationFrame(() => requestAnimationFrame(() => { clearTimeout(timer); done(); }));`,
+    )
+    .catch(() => undefined);
   const png = await driver.takeScreenshot();
   const file = path.join(artifactsDir, `${name}.png`);
   writeFileSync(file, png, 'base64');

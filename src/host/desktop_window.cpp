@@ -67,6 +67,8 @@ struct DesktopWindow::Impl {
     void serveAsset(WebKitURISchemeRequest* request);
     void answerMessage(JSCValue* message, WebKitScriptMessageReply* reply);
     void reportVisibility(bool nowVisible);
+    // Asks the close handler for the last save, then closes (bounded).
+    void requestClose();
     void finishClose();
     void openOutside(const std::string& uri);
 };
@@ -144,6 +146,21 @@ void DesktopWindow::Impl::reportVisibility(bool nowVisible) {
     if (nowVisible == visible) return;
     visible = nowVisible;
     if (visibilityHandler) visibilityHandler(nowVisible);
+}
+
+void DesktopWindow::Impl::requestClose() {
+    if (closeConfirmed || closing) return;
+    closing = true;
+    log.debug("[host] closing after the last save");
+    if (!closeHandler) return finishClose();
+    closeTimeout = g_timeout_add(kCloseWaitMs, +[](gpointer d) -> gboolean {
+        auto* impl = static_cast<Impl*>(d);
+        impl->closeTimeout = 0;
+        impl->log.warning("[host] Closing before the last save finished");
+        impl->finishClose();
+        return G_SOURCE_REMOVE;
+    }, this);
+    closeHandler([this] { finishClose(); });
 }
 
 void DesktopWindow::Impl::finishClose() {
@@ -267,20 +284,7 @@ void DesktopWindow::Impl::build() {
     g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                          auto* self = static_cast<Impl*>(data);
                          if (self->closeConfirmed) return FALSE;
-                         if (self->closing) return TRUE;
-                         self->closing = true;
-                         if (!self->closeHandler) {
-                             self->finishClose();
-                             return TRUE;
-                         }
-                         self->closeTimeout = g_timeout_add(kCloseWaitMs, +[](gpointer d) -> gboolean {
-                             auto* impl = static_cast<Impl*>(d);
-                             impl->closeTimeout = 0;
-                             impl->log.warning("[host] Closing before the last save finished");
-                             impl->finishClose();
-                             return G_SOURCE_REMOVE;
-                         }, self);
-                         self->closeHandler([self] { self->finishClose(); });
+                         self->requestClose();
                          return TRUE;
                      }),
                      this);
@@ -322,8 +326,10 @@ void DesktopWindow::Impl::build() {
                                               data);
                          }),
                          this);
+        // WebDriver ends a session by closing the view: the same way out as
+        // the window's close button, so the last save still runs.
         g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
-                             static_cast<Impl*>(self)->finishClose();
+                             static_cast<Impl*>(self)->requestClose();
                          }),
                          this);
     }
@@ -367,6 +373,10 @@ GtkWindow* DesktopWindow::nativeWindow() const { return impl_->window ? GTK_WIND
 
 void DesktopWindow::close() {
     if (impl_->window) impl_->finishClose();
+}
+
+void DesktopWindow::requestClose() {
+    if (impl_->window) impl_->requestClose();
 }
 
 void DesktopWindow::setVisibilityHandler(VisibilityHandler handler) { impl_->visibilityHandler = std::move(handler); }

@@ -41,6 +41,9 @@ public:
     void setVisibilityHandler(VisibilityHandler handler);
     // Closes the window at once, without asking the close handler.
     void close();
+    // Closes the window the way its close button does: the close handler's
+    // last save first (bounded in time).
+    void requestClose();
     GtkWindow* nativeWindow() const;
 
     struct Impl;

@@ -11,14 +11,17 @@
 #include "platform/linux/gio_url_opener.hpp"
 #include "platform/xdg_paths.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -77,6 +80,32 @@ bool configure(ConfigurationJob& job) {
     return true;
 }
 
+// Turns SIGTERM, SIGINT and SIGHUP into a close of the window for as long
+// as it lives.
+class TerminationWatch {
+public:
+    TerminationWatch(host::DesktopWindow& window, platform::Logger& log) : window_(window), log_(log) {
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sources_.push_back(g_unix_signal_add(signal, &onSignal, this));
+    }
+    ~TerminationWatch() {
+        for (const guint source : sources_) g_source_remove(source);
+    }
+    TerminationWatch(const TerminationWatch&) = delete;
+    TerminationWatch& operator=(const TerminationWatch&) = delete;
+
+private:
+    static gboolean onSignal(gpointer data) {
+        auto* self = static_cast<TerminationWatch*>(data);
+        self->log_.warning("[host] asked to stop; closing after the last save");
+        self->window_.requestClose();
+        return G_SOURCE_CONTINUE;
+    }
+
+    host::DesktopWindow& window_;
+    platform::Logger& log_;
+    std::vector<guint> sources_;
+};
+
 int runProgram(const host::CommandLine& commandLine, const Configuration& config,
                std::chrono::steady_clock::time_point started) {
     platform::FileLogger log({config.paths.logFile(), 1024 * 1024, 3, commandLine.verbose});
@@ -112,6 +141,9 @@ int runProgram(const host::CommandLine& commandLine, const Configuration& config
     host::DesktopWindow window(config.window, assets, registry, *opener, log);
     shownWindow = &window;
     services.attachWindow(window);
+    // A session ending (log-out, shutdown, kill) asks the program to stop:
+    // close the way the close button does, so the last edits are saved.
+    const TerminationWatch termination(window, log);
     window.run();
     log.debug("[host] window closed");
     return 0;

@@ -79,6 +79,37 @@ async function selectTab(driver, label) {
 
 // The main layout on the dashboard route: on a wide window the sidebar with
 // the brand and its entries, and no bottom bar.
+// The page's own bridge, as the money screens will use it.
+function bridgeCall(driver, name, args = {}) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.quavel.call(arguments[0], arguments[1]).then(
+       (value) => done({ ok: true, value }),
+       (error) => done({ ok: false, error: String(error && error.message) }));`,
+    name,
+    args,
+  ).then((answer) => {
+    if (!answer.ok) throw new Error(`${name} failed: ${answer.error}`);
+    return answer.value;
+  });
+}
+
+async function addTransaction(driver, title) {
+  const { viewId } = await bridgeCall(driver, 'store.open');
+  await bridgeCall(driver, 'store.addTransaction', {
+    viewId,
+    transaction: { title, amount: 3.5, date: '2026-12-01', time: '09:30', type: 'expense', walletId: '0' },
+  });
+  await bridgeCall(driver, 'store.close', { viewId });
+}
+
+async function transactionTitles(driver) {
+  const { viewId } = await bridgeCall(driver, 'store.open');
+  const page = await bridgeCall(driver, 'store.transactions', { viewId, limit: 100 });
+  await bridgeCall(driver, 'store.close', { viewId });
+  return page.items.map((row) => row.title);
+}
+
 async function waitForLayout(driver, what) {
   const page = pageOf(driver);
   await waitFor(async () => (await page.route()) === '/' && (await isShown(driver, '[data-testid="sidebar"]')), {
@@ -203,12 +234,16 @@ flow('a local ledger: create through the save dialog, then come back to it after
   assert.deepEqual(unusedDialogAnswers(deviceHome), [SENTINEL], 'the two save dialogs and no other');
   assertSealedLedger(ledger);
   await checkLayoutWidths(driver, 'setup-local');
+  // An edit made just before quitting, well inside the autosave delay: the
+  // program's last save on closing keeps it.
+  await addTransaction(driver, 'Coffee before quitting');
 
   app = await restart(app);
   await waitForLayout(app.driver, 'after the restart');
   await screenshot(app.driver, 'setup-local-after-restart');
   assert.deepEqual(unusedDialogAnswers(deviceHome), [SENTINEL], 'the restart asked no dialog');
   assertSealedLedger(ledger);
+  assert.ok((await transactionTitles(app.driver)).includes('Coffee before quitting'), 'the last edit survived the restart');
   await stop(app);
 
   localUser = user;

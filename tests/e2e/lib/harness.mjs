@@ -136,15 +136,26 @@ export async function startApp(options = {}) {
     driver,
     home,
     async stop() {
+      // Asked to stop as a session's end asks it, the program saves and
+      // closes on its own. (The driver's own quit kills it right after
+      // closing its view, which would cut the last save short.)
+      for (const pid of programPids(appArgs[1])) {
+        try {
+          process.kill(pid, 'SIGTERM');
+        } catch {
+          /* already gone */
+        }
+      }
+      const closedByItself = await waitForProgramExit(appArgs[1]);
       try {
         await driver.quit();
       } catch {
-        /* the window may already be gone */
+        /* the window is gone already */
       }
       const exited = new Promise((resolve) => driverProcess.once('exit', resolve));
       driverProcess.kill('SIGTERM');
       await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
-      return waitForProgramExit(appArgs[1]);
+      return closedByItself || waitForProgramExit(appArgs[1]);
     },
     async restart() {
       if (!(await app.stop())) throw new Error('the program did not exit after its window closed');
@@ -157,16 +168,22 @@ export async function startApp(options = {}) {
 // Waits until no process runs with `marker` among its arguments (each run's
 // answers file is unique to its home), so a restart never overlaps the last
 // run's final save. False when it is still running after the time.
-async function waitForProgramExit(marker, timeoutMs = 20000) {
-  const running = () =>
-    readdirSync('/proc').some((pid) => {
-      if (!/^\d+$/.test(pid)) return false;
+// The processes whose command line holds `marker` (the run's own answers file).
+function programPids(marker) {
+  return readdirSync('/proc')
+    .filter((pid) => /^\d+$/.test(pid))
+    .filter((pid) => {
       try {
         return readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').includes(marker);
       } catch {
         return false;
       }
-    });
+    })
+    .map(Number);
+}
+
+async function waitForProgramExit(marker, timeoutMs = 20000) {
+  const running = () => programPids(marker).length > 0;
   const end = Date.now() + timeoutMs;
   while (running()) {
     if (Date.now() > end) return false;

@@ -301,6 +301,13 @@ flow('the device guide on a second device: import the local file behind the e-ma
   await page.waitForText('Your local database was not found on this device.');
   assert.deepEqual(await tabLabels(driver), [], 'the guide comes before the tabs');
   await screenshot(driver, 'setup-device-guide');
+  // On a narrow window the guide fits the width: nothing to scroll sideways.
+  await resizeTo(driver, NARROW);
+  const [scrollWidth, clientWidth] = await driver.executeScript(
+    'return [document.documentElement.scrollWidth, document.documentElement.clientWidth]');
+  assert.ok(scrollWidth <= clientWidth, `the guide is ${scrollWidth} px wide on a ${clientWidth} px window`);
+  await screenshot(driver, 'setup-device-guide-narrow');
+  await resizeTo(driver, WIDE);
 
   await page.buttonStartingWith('Import Database').click();
   await page.waitForText('Authorize Database Import', { what: 'the device-authorisation dialog' });

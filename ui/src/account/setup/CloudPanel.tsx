@@ -5,9 +5,10 @@
 import type { VNode } from "preact";
 import { useEffect, useState } from "preact/hooks";
 import { setup, toBridgeError, type CloudConnectOutcome, type CloudStatus } from "../../bridge";
-import { PasswordField, Spinner, TextField } from "../../common/fields";
-import { CheckIcon, ShieldIcon } from "../../common/icons";
+import { PasswordField, Spinner } from "../../common/fields";
+import { CheckIcon } from "../../common/icons";
 import { PanelError } from "./PanelError";
+import { EncryptionNote, ProfileNameField } from "./ProfileFields";
 import { useHeldFlow } from "./useHeldFlow";
 import "./cloudPanel.css";
 
@@ -153,21 +154,8 @@ function CloudCreate({ userName, onEntered }: { userName: string; onEntered(): v
         all your devices via Cloudflare R2.
       </p>
       <PanelError message={error} />
-      <TextField
-        id="setup-cloud-name"
-        label="Profile Name"
-        value={name}
-        onValue={setName}
-        placeholder="e.g. John"
-        autoComplete="name"
-        required
-        autoFocus
-        disabled={creating}
-      />
-      <p class="panel-note">
-        <ShieldIcon size={16} />
-        <span>Protected by zero-knowledge AES-256 cloud encryption.</span>
-      </p>
+      <ProfileNameField id="setup-cloud-name" value={name} onValue={setName} placeholder="e.g. John" disabled={creating} />
+      <EncryptionNote text="Protected by zero-knowledge AES-256 cloud encryption." />
       <button type="submit" class="btn btn-primary btn-block" disabled={creating || blank}>
         {creating && <Spinner />}
         {creating ? "Creating & Syncing…" : "Create Cloud Database"}

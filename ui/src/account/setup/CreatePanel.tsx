@@ -3,9 +3,8 @@ import type { VNode } from "preact";
 import { useState } from "preact/hooks";
 import { setup } from "../../bridge";
 import { Spinner, TextField } from "../../common/fields";
-import { ShieldIcon } from "../../common/icons";
 import { PanelError } from "./PanelError";
-import { ENCRYPTION_NOTE } from "./setupTexts";
+import { EncryptionNote, ProfileNameField } from "./ProfileFields";
 import { useHeldFlow } from "./useHeldFlow";
 
 export const CREATE_FAILED_TEXT = "Could not create the database.";
@@ -14,15 +13,6 @@ export interface CreatePanelProps {
   userName: string;
   userEmail: string;
   onCreated(): void;
-}
-
-export function EncryptionNote(): VNode {
-  return (
-    <p class="panel-note">
-      <ShieldIcon size={16} />
-      <span>{ENCRYPTION_NOTE}</span>
-    </p>
-  );
 }
 
 export function CreatePanel({ userName, userEmail, onCreated }: CreatePanelProps): VNode {
@@ -46,17 +36,7 @@ export function CreatePanel({ userName, userEmail, onCreated }: CreatePanelProps
   return (
     <form class="setup-panel" onSubmit={create} noValidate>
       <PanelError message={error} />
-      <TextField
-        id="setup-create-name"
-        label="Profile Name"
-        value={name}
-        onValue={setName}
-        placeholder="e.g. John"
-        autoComplete="name"
-        required
-        autoFocus
-        disabled={creating}
-      />
+      <ProfileNameField id="setup-create-name" value={name} onValue={setName} placeholder="e.g. John" disabled={creating} />
       <TextField
         id="setup-create-email"
         label="Email (optional)"

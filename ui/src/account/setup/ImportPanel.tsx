@@ -7,9 +7,9 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import { useSetupHold, type ReleaseHold } from "../../app/setupHold";
 import { setup, type LegacyImportCounts } from "../../bridge";
 import { Dialog } from "../../common/Dialog";
-import { Spinner, TextField } from "../../common/fields";
+import { Spinner } from "../../common/fields";
 import { CheckIcon } from "../../common/icons";
-import { EncryptionNote } from "./CreatePanel";
+import { EncryptionNote, ProfileNameField } from "./ProfileFields";
 import { PanelError } from "./PanelError";
 import { useHeldFlow } from "./useHeldFlow";
 
@@ -142,16 +142,7 @@ export function ImportPanel({ userName, userEmail, onEntered }: ImportPanelProps
           <strong>{userEmail || userName}</strong>
         </p>
         <PanelError message={error} />
-        <TextField
-          id="setup-import-name"
-          label="Profile Name"
-          value={name}
-          onValue={setName}
-          autoComplete="name"
-          required
-          autoFocus
-          disabled={importing}
-        />
+        <ProfileNameField id="setup-import-name" value={name} onValue={setName} disabled={importing} />
         <EncryptionNote />
         <button type="submit" class="btn btn-primary btn-block" disabled={blank || importing}>
           Import My Cloud Data

@@ -1,4 +1,3 @@
-import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { UsernameStatus } from "../bridge";
 import {
@@ -6,6 +5,8 @@ import {
   buttonByText,
   click,
   mountApp,
+  paste,
+  pressKey,
   settle,
   signedIn,
   submit,
@@ -237,19 +238,6 @@ describe("code step", () => {
   const boxValues = () => [0, 1, 2, 3, 4, 5].map((i) => box(i)!.value).join("");
   const resendLine = () => $('[data-testid="resend"]')?.textContent;
 
-  async function paste(target: HTMLElement | null, text: string) {
-    const event = new Event("paste", { bubbles: true, cancelable: true }) as ClipboardEvent;
-    Object.defineProperty(event, "clipboardData", { value: { getData: () => text } });
-    await act(async () => {
-      target!.dispatchEvent(event);
-    });
-  }
-
-  async function key(target: HTMLElement | null, name: string) {
-    await act(async () => {
-      target!.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true, cancelable: true }));
-    });
-  }
 
   it("moves to the next box as digits are typed", async () => {
     await toCodeStep();
@@ -280,11 +268,11 @@ describe("code step", () => {
   it("moves back on Backspace in an empty box and with the arrow keys", async () => {
     await toCodeStep();
     await typeInto(box(0), "4");
-    await key(box(1), "Backspace");
+    await pressKey(box(1), "Backspace");
     expect(document.activeElement).toBe(box(0));
-    await key(box(0), "ArrowRight");
+    await pressKey(box(0), "ArrowRight");
     expect(document.activeElement).toBe(box(1));
-    await key(box(1), "ArrowLeft");
+    await pressKey(box(1), "ArrowLeft");
     expect(document.activeElement).toBe(box(0));
   });
 
@@ -292,7 +280,7 @@ describe("code step", () => {
     await toCodeStep();
     await typeInto(box(0), "4");
     await typeInto(box(1), "8");
-    await key(box(2), "Enter");
+    await pressKey(box(2), "Enter");
     expect(errorText()).toBe("Please enter the full 6-digit verification code");
     expect(document.activeElement).toBe(box(2));
     expect(callsOf("auth.confirmRegister")).toHaveLength(0);
@@ -303,7 +291,7 @@ describe("code step", () => {
     await typeInto(box(0), "482913");
     await settle();
     expect(buttonByText(document, "Verifying…")?.disabled).toBe(true);
-    await key(box(5), "Enter");
+    await pressKey(box(5), "Enter");
     await submit($("form"));
     await settle();
     expect(callsOf("auth.confirmRegister")).toHaveLength(1);

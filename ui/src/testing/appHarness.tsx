@@ -63,6 +63,23 @@ export async function typeInto(input: Element | null, value: string): Promise<vo
   });
 }
 
+// Pastes `text` into `target` the way the clipboard does.
+export async function paste(target: Element | null, text: string): Promise<void> {
+  if (!(target instanceof HTMLElement)) throw new Error("nothing to paste into");
+  const event = new Event("paste", { bubbles: true, cancelable: true }) as ClipboardEvent;
+  Object.defineProperty(event, "clipboardData", { value: { getData: () => text } });
+  await act(async () => {
+    target.dispatchEvent(event);
+  });
+}
+
+export async function pressKey(target: Element | null, key: string): Promise<void> {
+  if (!(target instanceof HTMLElement)) throw new Error("no element for the key");
+  await act(async () => {
+    target.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
+  });
+}
+
 export async function click(element: Element | null | undefined): Promise<void> {
   if (!(element instanceof HTMLElement)) throw new Error("nothing to click");
   await act(async () => {

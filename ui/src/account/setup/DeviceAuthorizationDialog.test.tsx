@@ -1,7 +1,7 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { advance, buttonByText, click, settle, typeInto } from "../../testing/appHarness";
+import { advance, buttonByText, click, paste, pressKey, settle, typeInto } from "../../testing/appHarness";
 import { hostError, installFakeBridge, removeBridge, type FakeBridge } from "../../testing/fakeBridge";
 import { DeviceAuthorizationDialog, type DeviceAuthorizationAction } from "./DeviceAuthorizationDialog";
 
@@ -53,19 +53,6 @@ const errorText = () => $(".form-error")?.textContent ?? null;
 const callsOf = (name: string) => bridge.calls.filter((c) => c.name === name);
 const confirmButton = () => [...document.querySelectorAll("button")].find((b) => b.textContent?.includes("Confirm & Proceed"));
 
-async function paste(target: HTMLElement | null, text: string) {
-  const event = new Event("paste", { bubbles: true, cancelable: true }) as ClipboardEvent;
-  Object.defineProperty(event, "clipboardData", { value: { getData: () => text } });
-  await act(async () => {
-    target!.dispatchEvent(event);
-  });
-}
-
-async function key(target: HTMLElement | null, name: string) {
-  await act(async () => {
-    target!.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true, cancelable: true }));
-  });
-}
 
 describe("opening the device authorisation", () => {
   it.each([
@@ -211,10 +198,10 @@ describe("the code boxes", () => {
     await typeInto(box(1), "8");
     box(1)!.focus();
     // A filled box leaves Backspace to the input, which deletes its digit.
-    await key(box(1), "Backspace");
+    await pressKey(box(1), "Backspace");
     expect(document.activeElement).toBe(box(1));
     box(3)!.focus();
-    await key(box(3), "Backspace");
+    await pressKey(box(3), "Backspace");
     expect(document.activeElement).toBe(box(2));
   });
 
@@ -235,7 +222,7 @@ describe("the code boxes", () => {
     await typeInto(box(0), "4");
     await typeInto(box(1), "8");
     expect(confirmButton()?.disabled).toBe(true);
-    await key(box(2), "Enter");
+    await pressKey(box(2), "Enter");
     expect(errorText()).toBe("Please enter all 6 digits");
     expect(callsOf("auth.verifyDeviceAuthCode")).toHaveLength(0);
   });
@@ -250,7 +237,7 @@ describe("confirming", () => {
     await settle();
     expect(confirmButton()?.disabled).toBe(true);
     expect(confirmButton()?.querySelector(".button-spinner")).not.toBeNull();
-    await key(box(5), "Enter");
+    await pressKey(box(5), "Enter");
     expect(callsOf("auth.verifyDeviceAuthCode")).toHaveLength(1);
 
     await act(async () => answer({}));
@@ -293,7 +280,7 @@ describe("cancelling", () => {
 
   it("cancels with Escape", async () => {
     await openDialog();
-    await key(box(0), "Escape");
+    await pressKey(box(0), "Escape");
     expect(onCancel).toHaveBeenCalledTimes(1);
     expect(onAuthorized).not.toHaveBeenCalled();
   });

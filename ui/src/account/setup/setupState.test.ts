@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import type { CloudStatus } from "../../bridge";
 import {
   applySetupChange,
   canGoBackToGuide,
@@ -9,19 +8,8 @@ import {
   visibleTabs,
   type SetupState,
 } from "./setupState";
+import { cloudStatus as status } from "./setupTesting";
 import { optionsHeading, tabSubtitle } from "./setupTexts";
-
-function status(overrides: Partial<CloudStatus> = {}): CloudStatus {
-  return {
-    configured: true,
-    dbInitialized: false,
-    hasCloudDatabase: false,
-    size: null,
-    lastModified: null,
-    etag: null,
-    ...overrides,
-  };
-}
 
 const fresh = status();
 const elsewhere = status({ dbInitialized: true });

@@ -82,8 +82,4 @@ private:
     platform::LifeToken life_;
 };
 
-// `error` unchanged when it carries a text, else a StorageError with
-// `fallback` as its text.
-std::exception_ptr withFallbackText(std::exception_ptr error, const char* fallback);
-
 } // namespace quavel::storage

@@ -46,6 +46,10 @@ inline Result<Unit> failedWith(std::exception_ptr error) { return Result<Unit>::
 // The text of a failure, for logs and the page.
 std::string errorMessage(const std::exception_ptr& error);
 
+// `error` unchanged when it carries a text, else a StorageError with
+// `fallback` as its text (the action's own sentence).
+std::exception_ptr withFallbackText(std::exception_ptr error, const char* fallback);
+
 // Runs `work` (returning T) off the interface thread and hands its value or
 // exception to `done` on the loop.
 template <typename T, typename Work>

@@ -17,8 +17,8 @@ SharedReply share(bridge::Reply reply) { return std::make_shared<bridge::Reply>(
 
 // Rejects with the failure's kind and text, or `fallback` when it has none.
 void reject(const SharedReply& reply, const std::exception_ptr& error, const char* fallback) {
-    auto [name, message] = storage::bridgeFailure(error);
-    reply->reject(name, message.empty() ? fallback : message);
+    const auto [name, message] = storage::bridgeFailure(storage::withFallbackText(error, fallback));
+    reply->reject(name, message);
 }
 
 Json cloudStatusJson(const storage::CloudStatus& status) {

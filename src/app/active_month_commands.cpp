@@ -1,6 +1,8 @@
 #include "app/active_month_commands.hpp"
 
 #include <functional>
+#include <optional>
+#include <stdexcept>
 
 namespace quavel::app {
 
@@ -19,24 +21,37 @@ Json entryJson(const MonthEntry& entry) {
 
 bool isWholeNumber(const Json& value) { return value.is_number_integer() || value.is_number_unsigned(); }
 
-YearChoice yearArg(const Json& args) {
-    const Json value = args.is_object() && args.contains("year") ? args.at("year") : Json();
+// A year is a number or "all"; anything else is refused.
+YearChoice yearFrom(const Json& value) {
     if (value.is_string() && value.get<std::string>() == "all") return YearChoice::all();
     if (isWholeNumber(value)) return YearChoice::of(value.get<int>());
-    throw bridge::BridgeError("ArgumentError", "Invalid argument: year");
+    throw std::invalid_argument("Invalid argument: year");
 }
+
+// A whole number: 2.5 is refused rather than read as 2.
+struct IndexArgs {
+    int index = 0;
+};
+void from_json(const Json& j, IndexArgs& a) {
+    const Json& index = j.at("index");
+    if (!isWholeNumber(index)) throw std::invalid_argument("Invalid argument: index");
+    a.index = index.get<int>();
+}
+
+struct YearArgs {
+    YearChoice year = YearChoice::all();
+};
+void from_json(const Json& j, YearArgs& a) { a.year = yearFrom(j.value("year", Json())); }
 
 // "all", a month number, or anything else, which selects "All Months".
-std::optional<int> monthArg(const Json& args) {
-    const Json value = args.is_object() && args.contains("month") ? args.at("month") : Json();
-    if (isWholeNumber(value)) return value.get<int>();
-    return std::nullopt;
-}
-
-int indexArg(const Json& args) {
-    const Json value = args.is_object() && args.contains("index") ? args.at("index") : Json();
-    if (!isWholeNumber(value)) throw bridge::BridgeError("ArgumentError", "Invalid argument: index");
-    return value.get<int>();
+struct YearMonthArgs {
+    YearChoice year = YearChoice::all();
+    std::optional<int> month;
+};
+void from_json(const Json& j, YearMonthArgs& a) {
+    a.year = yearFrom(j.value("year", Json()));
+    const Json month = j.value("month", Json());
+    if (isWholeNumber(month)) a.month = month.get<int>();
 }
 
 } // namespace
@@ -50,26 +65,35 @@ Json toJson(const ActiveMonth& month) {
                 {"activeMonth", entryJson(month.activeMonth())}};
 }
 
-void registerActiveMonthCommands(bridge::CommandRegistry& registry, bridge::EventSink& events, ActiveMonth& month) {
-    registry.add("month.state", [&month](const Json&, const bridge::CallContext&) { return toJson(month); });
+namespace {
 
-    // Arguments are read before anything changes, so a bad call changes nothing.
-    const auto change = [&registry, &events, &month](const char* name, std::function<void(const Json&)> apply) {
-        registry.add(name, [&events, &month, apply = std::move(apply)](const Json& args, const bridge::CallContext&) {
-            apply(args);
-            Json state = toJson(month);
-            events.emit(kMonthChangedEvent, state);
-            return state;
-        });
-    };
-    change("month.goToMonth", [&month](const Json& args) { month.goToMonth(indexArg(args)); });
-    change("month.setSelectedYear", [&month](const Json& args) { month.setSelectedYear(yearArg(args)); });
-    change("month.prevYear", [&month](const Json&) { month.prevYear(); });
-    change("month.nextYear", [&month](const Json&) { month.nextYear(); });
-    change("month.goToYearMonth", [&month](const Json& args) {
-        const YearChoice year = yearArg(args);
-        month.goToYearMonth(year, monthArg(args));
+// A change answers the new state and sends it as the event, so every screen
+// that shows the month follows. Arguments are read before anything changes,
+// so a bad call changes nothing.
+template <typename Args, typename Apply>
+void addChange(bridge::CommandRegistry& registry, bridge::EventSink& events, ActiveMonth& month, const char* name,
+               Apply apply) {
+    registry.sync(name, [&events, &month, apply](const Args& args) {
+        apply(month, args);
+        Json state = toJson(month);
+        events.emit(kMonthChangedEvent, state);
+        return state;
     });
+}
+
+} // namespace
+
+void registerActiveMonthCommands(bridge::CommandRegistry& registry, bridge::EventSink& events, ActiveMonth& month) {
+    using bridge::NoArgs;
+    registry.sync("month.state", [&month](const NoArgs&) { return toJson(month); });
+    addChange<IndexArgs>(registry, events, month, "month.goToMonth",
+                         [](ActiveMonth& m, const IndexArgs& a) { m.goToMonth(a.index); });
+    addChange<YearArgs>(registry, events, month, "month.setSelectedYear",
+                        [](ActiveMonth& m, const YearArgs& a) { m.setSelectedYear(a.year); });
+    addChange<NoArgs>(registry, events, month, "month.prevYear", [](ActiveMonth& m, const NoArgs&) { m.prevYear(); });
+    addChange<NoArgs>(registry, events, month, "month.nextYear", [](ActiveMonth& m, const NoArgs&) { m.nextYear(); });
+    addChange<YearMonthArgs>(registry, events, month, "month.goToYearMonth",
+                             [](ActiveMonth& m, const YearMonthArgs& a) { m.goToYearMonth(a.year, a.month); });
 }
 
 } // namespace quavel::app

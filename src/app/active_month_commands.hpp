@@ -8,14 +8,14 @@
 //   month.setSelectedYear {year}
 //   month.prevYear / month.nextYear
 //   month.goToYearMonth   {year, month}
-// and every change is also sent as the event "month:changed" with the new
+// and every change is also sent as the event "month.changed" with the new
 // state, so every screen that shows the month follows it.
 #include "app/active_month.hpp"
 #include "bridge/bridge.hpp"
 
 namespace quavel::app {
 
-inline constexpr const char* kMonthChangedEvent = "month:changed";
+inline constexpr const char* kMonthChangedEvent = "month.changed";
 
 bridge::Json toJson(const ActiveMonth& month);
 

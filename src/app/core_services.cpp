@@ -3,6 +3,7 @@
 #include "account/setup/setup_commands.hpp"
 #include "app/active_month_commands.hpp"
 #include "ledger/store/store_commands.hpp"
+#include "screens/recurring/recurring_commands.hpp"
 
 namespace quavel::app {
 
@@ -42,8 +43,10 @@ CoreServices::CoreServices(CoreSeams seams, bridge::EventSink& events) : seams_(
     stopWatchingOpen_ = db_.onDatabaseOpened([this] { account_->events.ledgerChanged.raise(); });
     stopWatchingClose_ = db_.onDatabaseClosed([this] { account_->events.ledgerChanged.raise(); });
 
-    ledger::registerStoreCommands(registry_, db_, seams_.clock, seams_.random, seams_.log, storage_->saveRequester(),
-                                  &events);
+    storeViews_ = std::make_unique<ledger::StoreViews>(
+        ledger::StoreDeps{db_, seams_.clock, seams_.random, seams_.log, storage_->saveRequester()});
+    ledger::registerStoreCommands(registry_, *storeViews_, &events);
+    screens::recurring::registerRecurringCommands(registry_, *storeViews_);
     storage_->registerCommands(registry_);
     account::registerAccountCommands(registry_, events, *account_, seams_.platformKinds);
     setup_ = std::make_unique<account::setup::LedgerSetup>(

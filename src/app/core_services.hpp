@@ -10,6 +10,7 @@
 #include "app/active_month.hpp"
 #include "bridge/bridge.hpp"
 #include "ledger/db/database.hpp"
+#include "ledger/store/store_views.hpp"
 #include "storage/storage_module.hpp"
 
 #include <functional>
@@ -61,6 +62,8 @@ public:
     account::AccountServices& account() { return *account_; }
     ActiveMonth& activeMonth() { return *activeMonth_; }
     account::setup::LedgerSetup& setup() { return *setup_; }
+    // The live store views of the page; every screen module finds its view here.
+    ledger::StoreViews& storeViews() { return *storeViews_; }
 
     // Starts the program-wide services: the Auth session restores the saved
     // user. Called once the page can receive events.
@@ -83,6 +86,8 @@ private:
     std::unique_ptr<ActiveMonth> activeMonth_;
     std::unique_ptr<account::setup::LedgerSetup> setup_;
     ledger::LedgerDatabase::Unsubscribe stopWatchingOpen_, stopWatchingClose_;
+    // Last, so views go before the ledger and the storage layer they use.
+    std::unique_ptr<ledger::StoreViews> storeViews_;
 };
 
 } // namespace quavel::app

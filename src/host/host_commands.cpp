@@ -7,32 +7,40 @@
 
 namespace quavel::host {
 
+namespace {
+
+struct OpenUrlArgs {
+    std::string url;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(OpenUrlArgs, url)
+
+struct HostInfo {
+    std::string name = kProductName;
+    std::string version = kVersion;
+    std::string identifier = kIdentifier;
+    std::string tagline = kTagline;
+    std::string platform = "linux";
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(HostInfo, name, version, identifier, tagline, platform)
+
+} // namespace
+
 void registerHostCommands(bridge::CommandRegistry& registry, platform::UrlOpener& opener, platform::Logger& log,
                           std::function<void()> onPageReady) {
-    registry.add("host.openUrl", [&opener, &log](const bridge::Json& args, const bridge::CallContext&) {
-        const auto url = bridge::arg<std::string>(args, "url");
-        if (!isAllowedExternalUrl(url))
+    registry.sync("host.openUrl", [&opener, &log](const OpenUrlArgs& a) {
+        if (!isAllowedExternalUrl(a.url))
             throw bridge::BridgeError("UrlNotAllowedError", "This address cannot be opened");
         try {
-            opener.open(url);
+            opener.open(a.url);
         } catch (const std::exception& e) {
             log.warning("[host] open_url failed", e.what());
             throw bridge::BridgeError("OpenUrlError", e.what());
         }
-        return bridge::Json(nullptr);
     });
-    registry.add("host.pageReady", [onPageReady = std::move(onPageReady)](const bridge::Json&,
-                                                                         const bridge::CallContext&) mutable {
+    registry.sync("host.pageReady", [onPageReady = std::move(onPageReady)](const bridge::NoArgs&) mutable {
         if (onPageReady) std::exchange(onPageReady, nullptr)();
-        return bridge::Json(nullptr);
     });
-    registry.add("host.info", [](const bridge::Json&, const bridge::CallContext&) {
-        return bridge::Json{{"name", kProductName},
-                            {"version", kVersion},
-                            {"identifier", kIdentifier},
-                            {"tagline", kTagline},
-                            {"platform", "linux"}};
-    });
+    registry.sync("host.info", [](const bridge::NoArgs&) { return HostInfo{}; });
 }
 
 } // namespace quavel::host

@@ -2,7 +2,8 @@
 // Storage operations fail with the text shown to the user; `kind()` is the
 // error name the page receives so it can tell, say, a cancelled picker from a
 // real failure.
-#include <stdexcept>
+#include "platform/error_kind.hpp"
+
 #include <string>
 
 namespace quavel::storage {
@@ -21,16 +22,13 @@ inline constexpr const char* kWrongPassphrase = "Wrong passphrase";
 inline constexpr const char* kPickerCancelled = "File selection cancelled";
 inline constexpr const char* kPickerFailedPrefix = "Could not open the file picker: ";
 inline constexpr const char* kPermissionNotGranted = "File permission not granted — call connect() to re-pick the file";
+inline constexpr const char* kNoPlaceForChanges = "This database has no storage place, so its changes cannot be saved.";
 } // namespace texts
 
-class StorageError : public std::runtime_error {
+class StorageError : public platform::KindedError {
 public:
     explicit StorageError(const std::string& message, std::string kind = kinds::kStorage)
-        : std::runtime_error(message), kind_(std::move(kind)) {}
-    const std::string& kind() const { return kind_; }
-
-private:
-    std::string kind_;
+        : KindedError(std::move(kind), message) {}
 };
 
 class FilePickerCancelledError : public StorageError {

@@ -232,7 +232,7 @@ export interface MonthEntry {
 }
 
 // The program-wide month and year the transactions and budgets screens show
-// ("month.state" and the "month:changed" event). `activeIdx` 0 is "All Months".
+// ("month.state" and the "month.changed" event). `activeIdx` 0 is "All Months".
 export interface ActiveMonthState {
   selectedYear: YearChoice;
   MONTHS: MonthEntry[];
@@ -251,7 +251,7 @@ export const month = {
     call<ActiveMonthState>("month.goToYearMonth", { year, month: monthOfYear }),
 };
 
-export const MONTH_CHANGED_EVENT = "month:changed";
+export const MONTH_CHANGED_EVENT = "month.changed";
 
 // ---- Where the ledger is stored ---------------------------------------------
 

@@ -15,7 +15,7 @@ DatabaseNotOpenError::DatabaseNotOpenError()
     : std::runtime_error("Database is not open \xE2\x80\x94 call createDatabase() or openDatabase() first") {}
 
 DatabaseOwnerError::DatabaseOwnerError(std::string ownerId)
-    : std::runtime_error("This database belongs to a different account"), ownerId_(std::move(ownerId)) {}
+    : KindedError(name(), "This database belongs to a different account"), ownerId_(std::move(ownerId)) {}
 
 struct LedgerDatabase::ListenerSet {
     std::vector<ListenerHandle> listeners;

@@ -16,6 +16,7 @@
 //   - exportDatabase() for the image to seal; markDirty() to force a save;
 //   - createDatabase()/openDatabase(image)/closeDatabase(), bindDatabaseOwner().
 #include "ledger/db/sql_value.hpp"
+#include "platform/error_kind.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -60,7 +61,7 @@ public:
 };
 
 // The ledger belongs to another account. `ownerId()` is the owner stored in it.
-class DatabaseOwnerError : public std::runtime_error {
+class DatabaseOwnerError : public platform::KindedError {
 public:
     explicit DatabaseOwnerError(std::string ownerId);
     const std::string& ownerId() const { return ownerId_; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,6 +155,49 @@ void applyJson(Transaction& into, const Json& json);
 void applyJson(RecurringRule& into, const Json& json);
 void applyJson(Budget& into, const Json& json);
 void applyJson(Goal& into, const Json& json);
+
+// nlohmann's hooks, so records can be fields of typed command arguments and
+// results. Reading starts from the record's defaults.
+#define QUAVEL_RECORD_JSON(Record)                                                                                    \
+    inline void to_json(Json& j, const Record& r) { j = toJson(r); }                                                \
+    inline void from_json(const Json& j, Record& r) {                                                                \
+        r = Record{};                                                                                                \
+        applyJson(r, j);                                                                                             \
+    }
+QUAVEL_RECORD_JSON(Wallet)
+QUAVEL_RECORD_JSON(Category)
+QUAVEL_RECORD_JSON(Transaction)
+QUAVEL_RECORD_JSON(RecurringRule)
+QUAVEL_RECORD_JSON(Budget)
+QUAVEL_RECORD_JSON(Goal)
+#undef QUAVEL_RECORD_JSON
+inline void to_json(Json& j, const AssociatedTitle& a) { j = toJson(a); }
+
+// Fields of a record sent by the page: checked when they arrive (a field of
+// the wrong type throws std::invalid_argument), laid over a record later, so
+// one shape serves new records over defaults and partial changes.
+template <typename Record>
+struct Patch {
+    Json fields = Json::object();
+    void applyTo(Record& record) const { applyJson(record, fields); }
+    Record over(Record record) const {
+        applyTo(record);
+        return record;
+    }
+};
+
+template <typename Record>
+void to_json(Json& j, const Patch<Record>& patch) {
+    j = patch.fields;
+}
+
+template <typename Record>
+void from_json(const Json& j, Patch<Record>& patch) {
+    if (!j.is_object()) throw std::invalid_argument("Expected an object of record fields");
+    Record probe;
+    applyJson(probe, j);
+    patch.fields = j;
+}
 
 template <typename Record>
 Json toJson(const std::vector<Record>& records) {

@@ -1,25 +1,35 @@
 #pragma once
-// The store views and recurring payments over the bridge. The page opens a
-// view with `store.open` and names it by id in every later call; views belong
-// to the page generation that opened them and are dropped when the page
-// reloads. Records travel as camelCase JSON; the full transaction list only
-// in pages (`store.transactions`), so a large ledger never crosses whole.
+// The store views over the bridge. The page opens a view with `store.open`
+// and names it by id in every later call; views belong to the page generation
+// that opened them and are dropped when the page reloads. Records travel as
+// camelCase JSON; the full transaction list only in pages
+// (`store.transactions`), so a large ledger never crosses whole.
 //
 // Events: "store.reloaded" {viewId} after a view reloaded because a ledger
 // was created or opened.
-#include "ledger/store/store_view.hpp"
+#include "bridge/bridge.hpp"
+#include "ledger/store/store_views.hpp"
 
-namespace quavel::bridge {
-class CommandRegistry;
-class EventSink;
-} // namespace quavel::bridge
+#include <string>
 
 namespace quavel::ledger {
 
-// `events` may be null (no events are sent then). Every reference must
+inline constexpr const char* kStoreReloadedEvent = "store.reloaded";
+
+// The arguments of every command that works on one view; screens' commands
+// take the same field.
+struct ViewArgs {
+    std::string viewId;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ViewArgs, viewId)
+
+struct IdResult {
+    std::string id;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(IdResult, id)
+
+// `events` may be null (no events are sent then). `views` and `events` must
 // outlive the registry.
-void registerStoreCommands(bridge::CommandRegistry& registry, LedgerDatabase& db, const platform::Clock& clock,
-                           platform::SecureRandom& random, platform::Logger& logger, SaveRequester& saver,
-                           bridge::EventSink* events = nullptr);
+void registerStoreCommands(bridge::CommandRegistry& registry, StoreViews& views, bridge::EventSink* events);
 
 } // namespace quavel::ledger

@@ -74,7 +74,7 @@ TEST_F(ActiveMonthCommandsTest, EveryChangeAnswersAndAnnouncesTheNewState) {
         EXPECT_EQ(answer.value["selectedYear"], step.year) << step.command;
         EXPECT_EQ(answer.value["activeIdx"], step.index) << step.command;
         ASSERT_EQ(events.sent.size(), 1u) << step.command;
-        EXPECT_EQ(events.sent[0].first, "month:changed");
+        EXPECT_EQ(events.sent[0].first, "month.changed");
         EXPECT_EQ(events.sent[0].second, answer.value);
     }
     EXPECT_EQ(call("month.state").value["activeMonth"]["key"], "2023-all");

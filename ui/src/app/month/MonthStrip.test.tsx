@@ -85,7 +85,7 @@ describe("useActiveMonth", () => {
     const root = await show(<ActiveMonthProbe />);
     await act(async () => undefined);
     expect(root.textContent).toBe("2025 March");
-    await act(async () => bridge.emit("month:changed", stateOf("all", 0)));
+    await act(async () => bridge.emit("month.changed", stateOf("all", 0)));
     expect(root.textContent).toBe("all All Months");
   });
 });

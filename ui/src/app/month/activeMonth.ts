@@ -1,5 +1,5 @@
 // The page's view of the Active month: the core's state, read once and then
-// followed through "month:changed".
+// followed through "month.changed".
 import { useEffect, useState } from "preact/hooks";
 import { month, MONTH_CHANGED_EVENT, on, toBridgeError, type ActiveMonthState } from "../../bridge";
 

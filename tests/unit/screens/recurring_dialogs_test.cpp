@@ -1,9 +1,11 @@
 #include "ledger/store/dates.hpp"
-#include "ledger/store/schedule.hpp"
+#include "screens/recurring/recurring_manager.hpp"
+#include "screens/recurring/schedule_editor.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace quavel::ledger;
+using namespace quavel::screens::recurring;
 
 namespace {
 

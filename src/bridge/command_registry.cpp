@@ -1,35 +1,31 @@
-#include "bridge/bridge.hpp"
+#include "bridge/command_registry.hpp"
+
+#include <stdexcept>
 
 namespace quavel::bridge {
 
-Reply::Reply(Sink sink) : sink_(std::move(sink)) {}
+namespace detail {
 
-Reply::~Reply() {
-    if (sink_) reject("Error", "The request was dropped before it was answered");
+std::string argumentMessage(std::string_view decoderMessage) {
+    // nlohmann's texts begin with "[json.exception.type_error.302] ".
+    if (decoderMessage.starts_with('[')) {
+        const auto end = decoderMessage.find("] ");
+        if (end != std::string_view::npos) decoderMessage.remove_prefix(end + 2);
+    }
+    return "Invalid arguments: " + std::string(decoderMessage);
 }
 
-void Reply::resolve(const Json& value) {
-    if (!sink_) return;
-    auto sink = std::move(sink_);
-    sink_ = nullptr;
-    sink(true, value);
-}
-
-void Reply::reject(std::string_view name, std::string_view message) {
-    if (!sink_) return;
-    auto sink = std::move(sink_);
-    sink_ = nullptr;
-    sink(false, Json{{"name", name}, {"message", message}});
-}
+} // namespace detail
 
 void CommandRegistry::add(std::string name, Handler handler) {
-    addAsync(std::move(name), [handler = std::move(handler)](const Json& args, Reply reply, const CallContext& ctx) {
+    addRaw(std::move(name), [handler = std::move(handler)](const Json& args, Reply reply, const CallContext& ctx) {
         reply.resolve(handler(args, ctx));
     });
 }
 
-void CommandRegistry::addAsync(std::string name, AsyncHandler handler) {
-    handlers_.insert_or_assign(std::move(name), std::move(handler));
+void CommandRegistry::addRaw(std::string name, RawHandler handler) {
+    const auto [it, added] = handlers_.try_emplace(name, std::move(handler));
+    if (!added) throw std::logic_error("The command " + name + " is registered twice");
 }
 
 bool CommandRegistry::has(std::string_view name) const { return handlers_.find(name) != handlers_.end(); }
@@ -47,7 +43,8 @@ void CommandRegistry::dispatch(std::string_view name, const Json& args, Reply re
         return;
     }
     // Answers given while the handler is still running are held back, so that a
-    // handler which throws (and so drops its Reply) is answered with its error.
+    // handler which throws after answering (or parking) its Reply is answered
+    // with its error.
     struct State {
         Reply outer;
         bool returned = false;
@@ -74,11 +71,8 @@ void CommandRegistry::dispatch(std::string_view name, const Json& args, Reply re
                        }
                    }),
                    CallContext{generation_});
-    } catch (const BridgeError& e) {
-        state->outer.reject(e.name(), e.what());
-        return;
-    } catch (const std::exception& e) {
-        state->outer.reject("Error", e.what());
+    } catch (...) {
+        state->outer.reject(failureOf(std::current_exception()));
         return;
     }
     state->returned = true;

@@ -12,10 +12,6 @@ namespace quavel::ledger {
 
 namespace {
 
-bool isBlank(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; });
-}
-
 template <typename List>
 auto findById(List& list, std::string_view id) {
     return std::find_if(list.begin(), list.end(), [&](const auto& r) { return r.id == id; });
@@ -270,6 +266,7 @@ void StoreView::learnTitle(const std::string& title, const std::string& category
                               [](std::int64_t n) { return std::to_string(n) + "a"; });
         rule.title = title;
         rule.categoryId = categoryId;
+        rule.order = static_cast<int>(assocTitles_.size());
         assocTitles_.push_back(rule);
         insertRow(db_, "associated_titles", associatedTitleToRow(rule));
     } catch (const std::exception&) {

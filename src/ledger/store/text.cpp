@@ -1,5 +1,7 @@
 #include "ledger/store/text.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <locale.h>
 #include <wctype.h>
 
@@ -15,6 +17,8 @@ locale_t unicodeCType() {
     }();
     return kLocale;
 }
+
+} // namespace
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -34,8 +38,6 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// Decodes one character at `i`; returns its length, 0 when the bytes there
-// are not valid UTF-8.
 std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& out) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     std::size_t len = 0;
@@ -64,7 +66,40 @@ std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& out) {
     return len;
 }
 
+namespace {
+
+bool isWhitespace(char32_t c) {
+    static constexpr char32_t kSpaces[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0xA0,
+                                           0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000, 0xFEFF};
+    return (c >= 0x2000 && c <= 0x200A) || std::find(std::begin(kSpaces), std::end(kSpaces), c) != std::end(kSpaces);
+}
+
 } // namespace
+
+std::string_view trimWhitespace(std::string_view text) {
+    std::size_t begin = text.size();
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = static_cast<unsigned char>(text[i]);
+        std::size_t len = 1;
+        if (c >= 0x80) {
+            len = decodeUtf8(text, i, c);
+            // A byte that is not valid UTF-8 is kept: it is not white space.
+            if (len == 0) {
+                len = 1;
+                c = U'\uFFFD';
+            }
+        }
+        if (!isWhitespace(c)) {
+            if (begin == text.size()) begin = i;
+            end = i + len;
+        }
+        i += len;
+    }
+    return begin < end ? text.substr(begin, end - begin) : std::string_view{};
+}
+
+bool isBlank(std::string_view text) { return trimWhitespace(text).empty(); }
 
 std::string toLowerCase(std::string_view text) {
     std::string out;

@@ -15,6 +15,15 @@ std::string argumentMessage(std::string_view decoderMessage) {
     return "Invalid arguments: " + std::string(decoderMessage);
 }
 
+Json withoutNulls(const Json& args) {
+    if (args.is_null()) return Json::object();
+    if (!args.is_object()) return args;
+    Json out = Json::object();
+    for (const auto& [key, value] : args.items())
+        if (!value.is_null()) out[key] = value;
+    return out;
+}
+
 } // namespace detail
 
 void CommandRegistry::add(std::string name, Handler handler) {

@@ -85,11 +85,15 @@ using Param = std::tuple_element_t<I, typename Signature<F>::Params>;
 // "Invalid arguments: <what the decoder said>", without its error code.
 std::string argumentMessage(std::string_view decoderMessage);
 
+// A call's arguments with null fields left out: the page's "no value" reads
+// as the field's default, as an absent field does.
+Json withoutNulls(const Json& args);
+
 // Reads a call's arguments as `Args`; null counts as {}.
 template <typename Args>
 Args decodeArgs(const Json& args) {
     try {
-        return (args.is_null() ? Json::object() : args).get<Args>();
+        return withoutNulls(args).get<Args>();
     } catch (const Json::exception& e) {
         throw BridgeError(kArgumentError, argumentMessage(e.what()));
     } catch (const std::invalid_argument& e) {

@@ -5,6 +5,7 @@
 namespace quavel::bridge {
 
 Failure failureOf(const std::exception_ptr& error) {
+    if (!error) return {"Error", "Unknown error"};
     try {
         std::rethrow_exception(error);
     } catch (const platform::KindedError& e) {

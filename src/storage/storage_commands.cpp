@@ -9,7 +9,20 @@ namespace quavel::storage {
 namespace {
 
 using bridge::Json;
-using SharedReply = std::shared_ptr<bridge::Reply>;
+using bridge::NoArgs;
+// The page's answer; storage's own Completion is a step's continuation.
+template <typename T>
+using Answer = bridge::Completion<T>;
+
+struct EnableArgs {
+    bool confirmedReplacement = false;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(EnableArgs, confirmedReplacement)
+
+struct FlushResult {
+    bool dirty = false;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(FlushResult, dirty)
 
 Json locationJson(const std::optional<StorageLocation>& location) {
     return location ? toJson(*location) : Json(nullptr);
@@ -33,11 +46,6 @@ Json currentState(StorageLayer& layer, const CloudSettings& cloudSettings) {
     return state;
 }
 
-void reject(const SharedReply& reply, const std::exception_ptr& error) {
-    const auto [name, message] = bridgeFailure(error);
-    reply->reject(name, message);
-}
-
 Json enableOutcomeJson(const EnableCloudOutcome& outcome) {
     if (outcome.kind == EnableCloudOutcome::Kind::ConfirmReplace)
         return Json{{"kind", "confirmReplace"},
@@ -47,94 +55,43 @@ Json enableOutcomeJson(const EnableCloudOutcome& outcome) {
 
 } // namespace
 
-std::pair<std::string, std::string> bridgeFailure(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const StorageError& e) {
-        return {e.kind(), e.what()};
-    } catch (const std::exception& e) {
-        return {"Error", e.what()};
-    } catch (...) {
-        return {"Error", "Unknown error"};
-    }
-}
-
 void registerStorageCommands(bridge::CommandRegistry& registry, StorageLayer& layer, CloudSettings& cloudSettings) {
-    registry.add("storage.getLocation", [&layer, &cloudSettings](const Json&, const bridge::CallContext&) {
-        return currentState(layer, cloudSettings);
-    });
+    registry.sync("storage.getLocation", [&layer, &cloudSettings](const NoArgs&) { return currentState(layer, cloudSettings); });
 
-    registry.addAsync("storage.switchToLocalFile", [&layer, &cloudSettings](const Json&, bridge::Reply reply,
-                                                                           const bridge::CallContext&) {
-        auto shared = std::make_shared<bridge::Reply>(std::move(reply));
-        cloudSettings.switchToLocalFile([&layer, &cloudSettings, shared](Result<Unit> switched) {
-            if (!switched.ok()) {
-                reject(shared, switched.error());
-                return;
-            }
+    registry.async("storage.switchToLocalFile", [&layer, &cloudSettings](const NoArgs&, Answer<Json> done) {
+        cloudSettings.switchToLocalFile([&layer, &cloudSettings, done](Result<Unit> switched) {
+            if (!switched.ok()) return done.fail(switched.error());
             Json state = currentState(layer, cloudSettings);
             state["message"] = settings_texts::kSwitchedToLocal;
-            shared->resolve(std::move(state));
+            done(state);
         });
     });
 
-    registry.addAsync("storage.enableCloudSync", [&cloudSettings](const Json& args, bridge::Reply reply,
-                                                                 const bridge::CallContext&) {
-        const bool confirmed = bridge::argOr<bool>(args, "confirmedReplacement", false);
-        auto shared = std::make_shared<bridge::Reply>(std::move(reply));
-        cloudSettings.enableCloudSync(confirmed, [shared](Result<EnableCloudOutcome> outcome) {
-            if (!outcome.ok()) {
-                reject(shared, outcome.error());
-                return;
-            }
-            shared->resolve(enableOutcomeJson(outcome.value()));
+    registry.async("storage.enableCloudSync", [&cloudSettings](const EnableArgs& a, Answer<Json> done) {
+        cloudSettings.enableCloudSync(a.confirmedReplacement, [done](Result<EnableCloudOutcome> outcome) {
+            if (!outcome.ok()) return done.fail(outcome.error());
+            done(enableOutcomeJson(outcome.value()));
         });
     });
 
-    registry.addAsync("storage.disconnectCloud", [&cloudSettings](const Json&, bridge::Reply reply,
-                                                                 const bridge::CallContext&) {
-        auto shared = std::make_shared<bridge::Reply>(std::move(reply));
-        cloudSettings.disconnectCloud([shared](Result<Unit> done) {
-            if (!done.ok()) {
-                reject(shared, done.error());
-                return;
-            }
-            shared->resolve(Json::object());
-        });
+    registry.async("storage.disconnectCloud", [&cloudSettings](const NoArgs&, Answer<bridge::Unit> done) {
+        cloudSettings.disconnectCloud(done);
     });
 
-    registry.add("storage.dismissCloudInvite", [&cloudSettings](const Json&, const bridge::CallContext&) {
-        cloudSettings.dismissCloudInvite();
-        return Json::object();
+    registry.sync("storage.dismissCloudInvite", [&cloudSettings](const NoArgs&) { cloudSettings.dismissCloudInvite(); });
+
+    registry.async("storage.reconnect", [&layer, &cloudSettings](const NoArgs&, Answer<Json> done) {
+        layer.reconnectSavedProvider([&layer, &cloudSettings, done](Result<Unit>) { done(currentState(layer, cloudSettings)); });
     });
 
-    registry.addAsync("storage.reconnect", [&layer, &cloudSettings](const Json&, bridge::Reply reply,
-                                                                   const bridge::CallContext&) {
-        auto shared = std::make_shared<bridge::Reply>(std::move(reply));
-        layer.reconnectSavedProvider(
-            [&layer, &cloudSettings, shared](Result<Unit>) { shared->resolve(currentState(layer, cloudSettings)); });
+    registry.async("storage.flush", [&layer](const NoArgs&, Answer<FlushResult> done) {
+        layer.flushSave([&layer, done] { done(FlushResult{layer.hasUnsavedChanges()}); });
     });
 
-    registry.addAsync("storage.flush", [&layer](const Json&, bridge::Reply reply, const bridge::CallContext&) {
-        auto shared = std::make_shared<bridge::Reply>(std::move(reply));
-        layer.flushSave([&layer, shared] { shared->resolve(Json{{"dirty", layer.hasUnsavedChanges()}}); });
-    });
+    registry.sync("storage.forgetLocation", [&layer](const NoArgs&) { layer.locations().forgetSavedLocation(); });
 
-    registry.add("storage.forgetLocation", [&layer](const Json&, const bridge::CallContext&) {
-        layer.locations().forgetSavedLocation();
-        return Json(nullptr);
-    });
-
-    registry.addAsync("storage.disconnect", [&layer](const Json&, bridge::Reply reply, const bridge::CallContext&) {
-        auto shared = std::make_shared<bridge::Reply>(std::move(reply));
-        layer.disconnectStorage([shared](Result<Unit> done) {
-            if (!done.ok()) {
-                reject(shared, done.error());
-                return;
-            }
-            shared->resolve(nullptr);
-        });
-    });
+    registry.async("storage.disconnect",
+                   [&layer](const NoArgs&, Answer<bridge::Unit> done) { layer.disconnectStorage(done); });
 }
 
 } // namespace quavel::storage

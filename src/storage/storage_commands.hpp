@@ -18,18 +18,11 @@
 // text shown to the user.
 #include "bridge/bridge.hpp"
 
-#include <exception>
-#include <string>
-#include <utility>
-
 namespace quavel::storage {
 
 class CloudSettings;
 class StorageLayer;
 
 void registerStorageCommands(bridge::CommandRegistry& registry, StorageLayer& layer, CloudSettings& cloudSettings);
-
-// {name, message} of a failure as the page receives it.
-std::pair<std::string, std::string> bridgeFailure(const std::exception_ptr& error);
 
 } // namespace quavel::storage

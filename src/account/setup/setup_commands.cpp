@@ -2,24 +2,19 @@
 
 #include "account/setup/ledger_setup.hpp"
 #include "account/setup/setup_texts.hpp"
-#include "storage/storage_commands.hpp"
+#include "storage/result.hpp"
 
-#include <memory>
+#include <optional>
+#include <string>
 
 namespace quavel::account::setup {
 
 namespace {
 
+using bridge::Completion;
 using bridge::Json;
-using SharedReply = std::shared_ptr<bridge::Reply>;
-
-SharedReply share(bridge::Reply reply) { return std::make_shared<bridge::Reply>(std::move(reply)); }
-
-// Rejects with the failure's kind and text, or `fallback` when it has none.
-void reject(const SharedReply& reply, const std::exception_ptr& error, const char* fallback) {
-    const auto [name, message] = storage::bridgeFailure(storage::withFallbackText(error, fallback));
-    reply->reject(name, message);
-}
+using bridge::NoArgs;
+using bridge::Unit;
 
 Json cloudStatusJson(const storage::CloudStatus& status) {
     auto optional = [](const auto& value) { return value ? Json(*value) : Json(nullptr); };
@@ -40,81 +35,88 @@ Json countsJson(const LegacyCounts& counts) {
     return out;
 }
 
-OutcomeDone answerOutcome(SharedReply reply) {
-    return [reply = std::move(reply)](SetupOutcome outcome) { reply->resolve(outcome.toJson()); };
+struct PassphraseArgs {
+    std::string passphrase;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(PassphraseArgs, passphrase)
+
+struct NameArgs {
+    std::string name;
+    std::string email;
+};
+void from_json(const Json& j, NameArgs& a) {
+    j.at("name").get_to(a.name);
+    a.email = j.value("email", std::string());
 }
 
-storage::Done answerEmpty(SharedReply reply, const char* fallback) {
-    return [reply = std::move(reply), fallback](storage::Result<storage::Unit> done) {
-        if (!done.ok()) return reject(reply, done.error(), fallback);
-        reply->resolve(Json::object());
+struct CloudConnectArgs {
+    std::optional<std::string> passphrase;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(CloudConnectArgs, passphrase)
+
+struct Restored {
+    bool restored = false;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Restored, restored)
+
+std::function<void(bool)> answerRestored(Completion<Restored> done) {
+    return [done](bool restored) { done(Restored{restored}); };
+}
+
+OutcomeDone answerOutcome(Completion<Json> done) {
+    return [done](SetupOutcome outcome) { done(outcome.toJson()); };
+}
+
+// Answers {} or the failure, with `fallback` as the text of a failure that has none.
+storage::Done answerEmpty(Completion<Unit> done, const char* fallback) {
+    return [done, fallback](storage::Result<storage::Unit> result) {
+        if (!result.ok()) return done.fail(storage::withFallbackText(result.error(), fallback));
+        done(Unit{});
     };
-}
-
-std::function<void(bool)> answerRestored(SharedReply reply) {
-    return [reply = std::move(reply)](bool restored) { reply->resolve(Json{{"restored", restored}}); };
 }
 
 } // namespace
 
 void registerSetupCommands(bridge::CommandRegistry& registry, LedgerSetup& setup) {
-    using bridge::CallContext;
-    using bridge::Reply;
-
-    registry.addAsync("setup.bootRestore", [&setup](const Json&, Reply reply, const CallContext&) {
-        setup.bootRestore(answerRestored(share(std::move(reply))));
-    });
-    registry.addAsync("setup.autoRestoreCloud", [&setup](const Json&, Reply reply, const CallContext&) {
-        setup.autoRestoreCloud(answerRestored(share(std::move(reply))));
-    });
-    registry.addAsync("setup.cloudStatus", [&setup](const Json&, Reply reply, const CallContext&) {
-        setup.cloudStatus([reply = share(std::move(reply))](storage::Result<storage::CloudStatus> status) {
-            if (!status.ok()) return reject(reply, status.error(), storage::cloud_texts::kStatusFailed);
-            reply->resolve(cloudStatusJson(status.value()));
+    registry.async("setup.bootRestore",
+                   [&setup](const NoArgs&, Completion<Restored> done) { setup.bootRestore(answerRestored(done)); });
+    registry.async("setup.autoRestoreCloud",
+                   [&setup](const NoArgs&, Completion<Restored> done) { setup.autoRestoreCloud(answerRestored(done)); });
+    registry.async("setup.cloudStatus", [&setup](const NoArgs&, Completion<Json> done) {
+        setup.cloudStatus([done](storage::Result<storage::CloudStatus> status) {
+            if (!status.ok()) return done.fail(storage::withFallbackText(status.error(), storage::cloud_texts::kStatusFailed));
+            done(cloudStatusJson(status.value()));
         });
     });
 
-    registry.addAsync("setup.openSaved", [&setup](const Json&, Reply reply, const CallContext&) {
-        setup.openSaved(answerOutcome(share(std::move(reply))));
-    });
-    registry.addAsync("setup.openFile", [&setup](const Json&, Reply reply, const CallContext&) {
-        setup.openFile(answerOutcome(share(std::move(reply))));
-    });
-    registry.addAsync("setup.reconnectSaved", [&setup](const Json&, Reply reply, const CallContext&) {
-        setup.reconnectSaved(answerOutcome(share(std::move(reply))));
-    });
-    registry.addAsync("setup.unlockWithPassphrase", [&setup](const Json& args, Reply reply, const CallContext&) {
-        const auto passphrase = bridge::arg<std::string>(args, "passphrase");
-        setup.unlockWithPassphrase(passphrase, answerOutcome(share(std::move(reply))));
+    registry.async("setup.openSaved",
+                   [&setup](const NoArgs&, Completion<Json> done) { setup.openSaved(answerOutcome(done)); });
+    registry.async("setup.openFile", [&setup](const NoArgs&, Completion<Json> done) { setup.openFile(answerOutcome(done)); });
+    registry.async("setup.reconnectSaved",
+                   [&setup](const NoArgs&, Completion<Json> done) { setup.reconnectSaved(answerOutcome(done)); });
+    registry.async("setup.unlockWithPassphrase", [&setup](const PassphraseArgs& a, Completion<Json> done) {
+        setup.unlockWithPassphrase(a.passphrase, answerOutcome(done));
     });
 
-    registry.addAsync("setup.createLocal", [&setup](const Json& args, Reply reply, const CallContext&) {
-        const auto name = bridge::arg<std::string>(args, "name");
-        const auto email = bridge::argOr<std::string>(args, "email", "");
-        setup.createLocal(name, email, answerEmpty(share(std::move(reply)), texts::kCouldNotCreate));
+    registry.async("setup.createLocal", [&setup](const NameArgs& a, Completion<Unit> done) {
+        setup.createLocal(a.name, a.email, answerEmpty(done, texts::kCouldNotCreate));
     });
-    registry.addAsync("setup.createCloud", [&setup](const Json& args, Reply reply, const CallContext&) {
-        const auto name = bridge::arg<std::string>(args, "name");
-        setup.createCloud(name, answerEmpty(share(std::move(reply)), texts::kCouldNotCreateCloud));
+    registry.async("setup.createCloud", [&setup](const NameArgs& a, Completion<Unit> done) {
+        setup.createCloud(a.name, answerEmpty(done, texts::kCouldNotCreateCloud));
     });
-    registry.addAsync("setup.quickCreateCloud", [&setup](const Json&, Reply reply, const CallContext&) {
-        setup.quickCreateCloud(answerEmpty(share(std::move(reply)), texts::kCouldNotCreateCloud));
+    registry.async("setup.quickCreateCloud", [&setup](const NoArgs&, Completion<Unit> done) {
+        setup.quickCreateCloud(answerEmpty(done, texts::kCouldNotCreateCloud));
     });
-    registry.addAsync("setup.importLegacy", [&setup](const Json& args, Reply reply, const CallContext&) {
-        const auto name = bridge::arg<std::string>(args, "name");
-        setup.importLegacy(name, [reply = share(std::move(reply))](storage::Result<LegacyCounts> counts) {
-            if (!counts.ok()) return reject(reply, counts.error(), texts::kImportFailed);
-            reply->resolve(Json{{"counts", countsJson(counts.value())}});
+    registry.async("setup.importLegacy", [&setup](const NameArgs& a, Completion<Json> done) {
+        setup.importLegacy(a.name, [done](storage::Result<LegacyCounts> counts) {
+            if (!counts.ok()) return done.fail(storage::withFallbackText(counts.error(), texts::kImportFailed));
+            done(Json{{"counts", countsJson(counts.value())}});
         });
     });
-    registry.addAsync("setup.importFile", [&setup](const Json&, Reply reply, const CallContext&) {
-        setup.importFile(answerOutcome(share(std::move(reply))));
-    });
-    registry.addAsync("setup.cloudConnect", [&setup](const Json& args, Reply reply, const CallContext&) {
-        std::optional<std::string> passphrase;
-        if (args.is_object() && args.contains("passphrase") && !args.at("passphrase").is_null())
-            passphrase = bridge::arg<std::string>(args, "passphrase");
-        setup.cloudConnect(std::move(passphrase), answerOutcome(share(std::move(reply))));
+    registry.async("setup.importFile",
+                   [&setup](const NoArgs&, Completion<Json> done) { setup.importFile(answerOutcome(done)); });
+    registry.async("setup.cloudConnect", [&setup](const CloudConnectArgs& a, Completion<Json> done) {
+        setup.cloudConnect(a.passphrase, answerOutcome(done));
     });
 }
 

@@ -58,7 +58,8 @@ TEST_F(RegistryTest, ArgumentsAreDecodedBeforeTheHandlerRuns) {
     const auto doubled = call("math.double", {{"n", 21}});
     EXPECT_TRUE(doubled.ok);
     EXPECT_EQ(doubled.value, 42);
-    EXPECT_EQ(call("notes.add", {{"text", "hi"}, {"tag", nullptr}}).value,
+    // A null field reads as its default, as an absent one does.
+    EXPECT_EQ(call("notes.add", {{"text", "hi"}, {"tag", nullptr}, {"times", nullptr}}).value,
               (Json{{"text", "hi"}, {"tag", nullptr}, {"times", 1}}));
     EXPECT_EQ(runs, 2);
 
@@ -69,6 +70,7 @@ TEST_F(RegistryTest, ArgumentsAreDecodedBeforeTheHandlerRuns) {
     const Case refused[] = {
         {"math.double", {{"n", "x"}}},      // wrong type
         {"math.double", Json::object()},    // missing required field
+        {"math.double", {{"n", nullptr}}},  // null required field
         {"math.double", Json::array()},     // not an object
         {"notes.add", {{"text", 5}}},        // wrong type of a defaulted field
         {"notes.add", {{"tag", Json::array()}}},

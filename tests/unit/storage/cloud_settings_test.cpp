@@ -420,7 +420,7 @@ TEST(CloudSettingsTextTest, WithFallbackTextKeepsARealTextAndTheKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto [kind, message] = bridgeFailure(withFallbackText(c.error, "Fallback."));
+        const auto [kind, message] = bridge::failureOf(withFallbackText(c.error, "Fallback."));
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(kind, c.kind);
     }

@@ -169,4 +169,21 @@ void decryptLedgerImage(platform::EventLoop& loop, std::shared_ptr<const Bytes> 
         std::move(done));
 }
 
+void decryptWithFirstKey(platform::EventLoop& loop, std::shared_ptr<const Bytes> file, std::vector<KeyText> keys,
+                         Completion<OpenedLedgerFile> done) {
+    runOffLoop<OpenedLedgerFile>(
+        loop,
+        [file = std::move(file), keys = std::move(keys)] {
+            for (const auto& key : keys) {
+                try {
+                    return OpenedLedgerFile{openLedgerFile(*file, key.view()), key};
+                } catch (const StorageError& e) {
+                    if (e.kind() != kinds::kWrongPassphrase) throw;
+                }
+            }
+            wrongPassphrase();
+        },
+        std::move(done));
+}
+
 } // namespace quavel::storage

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace quavel::platform {
 class EventLoop;
@@ -69,5 +70,15 @@ void encryptLedgerImage(platform::EventLoop& loop, platform::SecureRandom& rando
                         std::shared_ptr<const Bytes> image, KeyText keyText, Completion<Bytes> done);
 void decryptLedgerImage(platform::EventLoop& loop, std::shared_ptr<const Bytes> file, KeyText keyText,
                         Completion<Bytes> done);
+
+// A sealed file opened with one of several keys, and the key that opened it.
+struct OpenedLedgerFile {
+    Bytes image;
+    KeyText key;
+};
+// Tries `keys` in order, off the interface thread; "Wrong passphrase" when
+// none opens the file (or there is none to try).
+void decryptWithFirstKey(platform::EventLoop& loop, std::shared_ptr<const Bytes> file, std::vector<KeyText> keys,
+                         Completion<OpenedLedgerFile> done);
 
 } // namespace quavel::storage

@@ -184,36 +184,77 @@ void StorageLayer::fetchServerKey(std::function<void(std::optional<KeyText>)> do
     });
 }
 
-void StorageLayer::useLocalKey(std::function<void(std::optional<KeyText>)> done) {
-    std::string userId;
+namespace {
+
+constexpr const char* kKeyForThisRunOnly = "[storage] no keyring keeps a local key; the ledger stays unsealed";
+
+std::string signedInUserId(const platform::KeyValueStore& settings) {
     try {
-        userId = savedUserId(deps_.settings);
+        return savedUserId(settings);
     } catch (...) {
         // Treated as nobody signed in: no key rather than a failure.
+        return {};
     }
+}
+
+} // namespace
+
+void StorageLayer::lookupLocalKey(std::function<void(std::optional<KeyText>)> done) {
+    const std::string userId = signedInUserId(deps_.settings);
+    if (userId.empty()) {
+        done(std::nullopt);
+        return;
+    }
+    deps_.secrets.lookup(localKeyEntry(userId),
+                         [alive = life_.watch(), done = std::move(done)](std::optional<std::string> stored) mutable {
+                             if (!alive.expired()) done(keyFrom(std::move(stored)));
+                         });
+}
+
+void StorageLayer::useLocalKey(std::function<void(std::optional<KeyText>)> done) {
+    // A key that is not kept across runs would seal the ledger for this run
+    // only; storing it plain is the lesser harm.
+    auto notKept = [this, done](const char* why) {
+        deps_.logger.warning(why);
+        done(std::nullopt);
+    };
+    const std::string userId = signedInUserId(deps_.settings);
     if (userId.empty()) {
         done(std::nullopt);
         return;
     }
     const std::string entry = localKeyEntry(userId);
-    deps_.secrets.lookup(entry, [this, alive = life_.watch(), entry,
-                                 done = std::move(done)](std::optional<std::string> stored) mutable {
+    lookupLocalKey([this, alive = life_.watch(), entry, done, notKept](std::optional<KeyText> stored) mutable {
         if (alive.expired()) return;
-        if (auto key = keyFrom(std::move(stored))) {
-            settleKey(std::move(*key), std::move(done));
+        if (!deps_.secrets.isDurable()) return notKept(kKeyForThisRunOnly);
+        if (stored) {
+            settleKey(std::move(*stored), std::move(done));
             return;
         }
         KeyText fresh = newLocalKey(deps_.random);
-        deps_.secrets.store(entry, fresh.text(), [this, alive, fresh, done = std::move(done)](bool kept) mutable {
-            if (alive.expired()) return;
-            if (!kept) {
-                // A key that is not kept would seal the ledger for this run
-                // only; storing it plain is the lesser harm.
-                deps_.logger.warning("[storage] could not keep the local key");
-                done(std::nullopt);
-                return;
-            }
-            settleKey(std::move(fresh), std::move(done));
+        deps_.secrets.store(entry, fresh.text(),
+                            [this, alive, entry, fresh, done = std::move(done), notKept](bool kept) mutable {
+                                if (alive.expired()) return;
+                                if (!kept) return notKept("[storage] could not keep the local key");
+                                // The keyring may have stopped answering during the write and the
+                                // key gone to memory only.
+                                if (!deps_.secrets.isDurable()) {
+                                    deps_.secrets.remove(entry, {});
+                                    return notKept(kKeyForThisRunOnly);
+                                }
+                                settleKey(std::move(fresh), std::move(done));
+                            });
+    });
+}
+
+void StorageLayer::keysToTry(std::function<void(std::vector<KeyText>)> done) {
+    getDbKey([this, alive = life_.watch(), done = std::move(done)](std::optional<KeyText> first) mutable {
+        if (alive.expired()) return;
+        lookupLocalKey([first = std::move(first), done = std::move(done)](std::optional<KeyText> local) mutable {
+            std::vector<KeyText> keys;
+            if (first) keys.push_back(std::move(*first));
+            if (local && (keys.empty() || !(keys.front() == *local))) keys.push_back(std::move(*local));
+            done(std::move(keys));
         });
     });
 }
@@ -326,6 +367,25 @@ void StorageLayer::flushSaveReporting(std::function<void(std::exception_ptr)> do
     timer_.stop();
     chain_.push_back(std::move(done));
     startNextSave();
+}
+
+void StorageLayer::flushAllChanges(std::function<void(std::exception_ptr)> done) {
+    const std::uint64_t noted = changeCounter_;
+    flushSaveReporting(
+        [this, alive = life_.watch(), noted, done = std::move(done)](std::exception_ptr failure) mutable {
+            if (alive.expired()) return;
+            if (failure || !hasUnsavedChanges()) {
+                done(failure);
+                return;
+            }
+            // Still dirty after a save that went through: either an edit came in
+            // meanwhile (save again) or there is no place that took the changes.
+            if (!provider_ || changeCounter_ == noted) {
+                done(std::make_exception_ptr(StorageError(texts::kNoPlaceForChanges)));
+                return;
+            }
+            flushAllChanges(std::move(done));
+        });
 }
 
 void StorageLayer::startNextSave() {

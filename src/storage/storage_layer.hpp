@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quavel::platform {
 class KeyValueStore;
@@ -73,8 +74,13 @@ public:
 
     // The account key to try on a file: the stored one, else the server's,
     // else this user's local key, else none. Settles the key in force. Never
-    // fails.
+    // fails. A local key is only made when the credential store keeps it
+    // across runs.
     void getDbKey(std::function<void(std::optional<KeyText>)> done);
+    // Every key a sealed file of this user may be sealed with, in the order to
+    // try them: getDbKey's key, then this user's local key when it differs
+    // (files sealed before the account key was stored). Never fails.
+    void keysToTry(std::function<void(std::vector<KeyText>)> done);
 
     // Tells the server once per user that this account has a ledger.
     void notifyDbInitialized(std::function<void()> done = {});
@@ -100,6 +106,10 @@ public:
     // Like flushSave, but tells the caller how its save ended: the failure
     // that stopped it, or null when it saved or had nothing to save.
     void flushSaveReporting(std::function<void(std::exception_ptr failure)> done);
+    // Saves until the storage place holds every change: an edit made while a
+    // save ran is saved too, and changes with no place to go are a failure.
+    // Reports the failure that stopped it, or null.
+    void flushAllChanges(std::function<void(std::exception_ptr failure)> done);
     // The window was hidden: save now.
     void windowHidden();
     // The window is closing: save now and call `done` when that save ended or
@@ -121,6 +131,8 @@ private:
     void settleKey(KeyText key, std::function<void(std::optional<KeyText>)> done);
     void fetchServerKey(std::function<void(std::optional<KeyText>)> done);
     void useLocalKey(std::function<void(std::optional<KeyText>)> done);
+    // This user's local key as stored, never made; none without a user.
+    void lookupLocalKey(std::function<void(std::optional<KeyText>)> done);
 
     StorageLayerDeps deps_;
     LocationStore locations_;

@@ -51,7 +51,7 @@ struct LibsecretStore::Pending {
 };
 
 LibsecretStore::LibsecretStore(EventLoop& loop, Logger& log, std::chrono::milliseconds bound)
-    : loop_(loop), log_(log), bound_(bound), memory_(loop) {}
+    : loop_(loop), log_(log), bound_(bound), memory_(loop, MemorySecretStore::Lifetime::ThisRunOnly) {}
 
 LibsecretStore::~LibsecretStore() = default;
 

@@ -20,6 +20,8 @@ public:
     void lookup(const std::string& key, LookupDone done) override;
     void store(const std::string& key, const std::string& value, WriteDone done) override;
     void remove(const std::string& key, WriteDone done) override;
+    // Durable until the service fails to answer once.
+    bool isDurable() const override { return !fallback_; }
 
     // True once the service failed to answer and secrets live in memory.
     bool usingFallback() const { return fallback_; }

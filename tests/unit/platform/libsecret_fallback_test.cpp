@@ -25,12 +25,15 @@ TEST(LibsecretStoreFallback, NoServiceKeepsSecretsInMemoryAndWarns) {
     GlibEventLoop loop;
     MemoryLogger log;
     LibsecretStore store(loop, log, std::chrono::milliseconds(3000));
+    EXPECT_TRUE(store.isDurable()); // until the service fails to answer
 
     std::optional<bool> stored;
     store.store("quavel_db_key", "k-123", [&](bool ok) { stored = ok; });
     ASSERT_TRUE(spinUntil([&] { return stored.has_value(); }));
     EXPECT_TRUE(*stored);
     EXPECT_TRUE(store.usingFallback());
+    // Kept for this run, and it says so: nothing may be sealed under it.
+    EXPECT_FALSE(store.isDurable());
     EXPECT_TRUE(log.contains("[storage] No secret service answered"));
 
     std::optional<std::optional<std::string>> read;

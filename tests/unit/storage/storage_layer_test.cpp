@@ -24,21 +24,25 @@ constexpr const char* kOrigin = "http://server.test";
 
 class StorageLayerTest : public ::testing::Test {
 protected:
-    StorageLayerTest() {
-        layer = std::make_unique<StorageLayer>(StorageLayerDeps{
-            loop, random, log, port, secrets, settings,
-            ServerAccess{http, [](std::string_view path) { return kOrigin + std::string(path); },
-                         [this](std::function<void(std::string)> done) {
-                             loop.post([this, done = std::move(done)] { done(token); });
-                         }},
-            [this](const std::string& id) -> ProviderPtr {
-                if (id != "local" && id != "cloud_r2") return nullptr;
-                auto p = std::make_shared<ManualProvider>();
-                p->providerId = id;
-                p->connectFailure = reconnectFailure;
-                made.push_back(p);
-                return p;
-            }});
+    StorageLayerTest() { makeLayer(secrets); }
+
+    // The layer over `store` as its Protected credential store.
+    void makeLayer(platform::SecretStore& store) {
+        layer.reset();
+        layer = std::make_unique<StorageLayer>(
+            StorageLayerDeps{loop, random, log, port, store, settings,
+                             ServerAccess{http, [](std::string_view path) { return kOrigin + std::string(path); },
+                                          [this](std::function<void(std::string)> done) {
+                                              loop.post([this, done = std::move(done)] { done(token); });
+                                          }},
+                             [this](const std::string& id) -> ProviderPtr {
+                                 if (id != "local" && id != "cloud_r2") return nullptr;
+                                 auto p = std::make_shared<ManualProvider>();
+                                 p->providerId = id;
+                                 p->connectFailure = reconnectFailure;
+                                 made.push_back(p);
+                                 return p;
+                             }});
     }
 
     void edit() { db.runStatement("INSERT INTO notes (body) VALUES (?)", {std::string("note")}); }
@@ -193,6 +197,63 @@ TEST_F(StorageLayerTest, AFailingSaveKeepsTheLedgerDirtyLogsAndWaitsForTheNextCh
     loop.advance(2000);
     EXPECT_EQ(provider->saveCalls, 2);
     EXPECT_FALSE(db.isDirty());
+}
+
+TEST_F(StorageLayerTest, FlushingAllChangesAlsoSavesAnEditMadeDuringTheSave) {
+    openSavedLedger();
+    provider->autoComplete = false;
+    edit();
+    std::optional<std::exception_ptr> ended;
+    layer->flushAllChanges([&](std::exception_ptr failure) { ended = failure; });
+    loop.runUntilIdle();
+    ASSERT_EQ(provider->pending.size(), 1u);
+    edit(); // while the save runs
+    provider->completeSave();
+    loop.runUntilIdle();
+    EXPECT_FALSE(ended) << "the later edit is not stored yet";
+    ASSERT_EQ(provider->pending.size(), 1u);
+    provider->completeSave();
+    loop.runUntilIdle();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(*ended, nullptr);
+    EXPECT_FALSE(db.isDirty());
+    EXPECT_EQ(provider->stored, db.exportDatabase());
+}
+
+TEST_F(StorageLayerTest, FlushingAllChangesReportsWhatKeptThemFromTheirPlace) {
+    struct Case {
+        const char* name;
+        bool withProvider;
+        std::string saveFailure;
+        std::string expected; // empty: success
+    };
+    const Case cases[] = {
+        {"saved", true, "", ""},
+        {"the place refused them", true, "Network error. Please try again.", "Network error. Please try again."},
+        // A dirty ledger with no place "saves" without writing anything.
+        {"no place at all", false, "", texts::kNoPlaceForChanges},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openSavedLedger();
+        provider->saveFailure = c.saveFailure;
+        if (!c.withProvider) layer->setActiveProvider(nullptr);
+        edit();
+        std::optional<std::exception_ptr> ended;
+        layer->flushAllChanges([&](std::exception_ptr failure) { ended = failure; });
+        loop.runUntilIdle();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(errorMessage(*ended), c.expected);
+        EXPECT_EQ(db.isDirty(), !c.expected.empty());
+        provider->saveFailure.clear();
+    }
+    // Nothing to save is no failure.
+    std::optional<std::exception_ptr> ended;
+    db.closeDatabase();
+    layer->flushAllChanges([&](std::exception_ptr failure) { ended = failure; });
+    loop.runUntilIdle();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(*ended, nullptr);
 }
 
 TEST_F(StorageLayerTest, ClosingWaitsForTheLastSave) {
@@ -434,6 +495,101 @@ TEST_F(StorageLayerTest, EachUserHasItsOwnLocalKey) {
     EXPECT_NE(first, second);
     EXPECT_EQ(secrets.peek(localKeyEntry("1")), first);
     EXPECT_EQ(secrets.peek(localKeyEntry("2")), second);
+}
+
+// A credential store whose service stops answering during a write: the write
+// lands in memory, and the store says it is no longer durable.
+class FailingKeyring : public platform::SecretStore {
+public:
+    explicit FailingKeyring(platform::EventLoop& loop)
+        : memory_(loop, platform::MemorySecretStore::Lifetime::ThisRunOnly) {}
+    void lookup(const std::string& key, LookupDone done) override { memory_.lookup(key, std::move(done)); }
+    void store(const std::string& key, const std::string& value, WriteDone done) override {
+        durable_ = false;
+        memory_.store(key, value, std::move(done));
+    }
+    void remove(const std::string& key, WriteDone done) override { memory_.remove(key, std::move(done)); }
+    bool isDurable() const override { return durable_; }
+    std::size_t size() const { return memory_.size(); }
+
+private:
+    platform::MemorySecretStore memory_;
+    bool durable_ = true;
+};
+
+TEST_F(StorageLayerTest, NoLocalKeyIsMadeOrUsedWhenTheStoreKeepsItForThisRunOnly) {
+    platform::MemorySecretStore memoryOnly(loop, platform::MemorySecretStore::Lifetime::ThisRunOnly);
+    FailingKeyring failing(loop);
+    struct Case {
+        const char* name;
+        platform::SecretStore& store;
+        std::function<std::size_t()> entries;
+    };
+    const Case cases[] = {
+        {"no keyring answered", memoryOnly, [&] { return memoryOnly.size(); }},
+        {"the keyring failed during the write", failing, [&] { return failing.size(); }},
+    };
+    settings.set(kSavedUserKey, R"({"id":"u-7"})");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeLayer(c.store);
+        log.clear();
+        // No account key and no token: only a local key could seal the file.
+        EXPECT_EQ(runGetDbKey(), std::nullopt);
+        EXPECT_FALSE(layer->hasLedgerKey());
+        EXPECT_EQ(c.entries(), 0u) << "no key left behind in memory";
+        EXPECT_TRUE(log.contains("[storage] no keyring keeps a local key; the ledger stays unsealed"));
+        // So the ledger is written plain, and opens at the next start.
+        openSavedLedger();
+        edit();
+        layer->flushSave();
+        loop.runUntilIdle();
+        ASSERT_FALSE(provider->saves.empty());
+        EXPECT_FALSE(isEncryptedLedgerFile(provider->saves.back()));
+        db.closeDatabase();
+    }
+}
+
+TEST_F(StorageLayerTest, KeysToTryAreTheAccountKeyThenThisUsersLocalKey) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> accountKey;
+        std::optional<std::string> localKey;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        // The file was sealed while only the local key existed.
+        {"both", "account", "local", {"account", "local"}},
+        {"the same key twice is tried once", "local", "local", {"local"}},
+        {"account key only", "account", std::nullopt, {"account"}},
+        {"local key only", std::nullopt, "local", {"local"}},
+    };
+    settings.set(kSavedUserKey, R"({"id":"u-7"})");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        secrets.remove(kAccountKeyEntry, {});
+        secrets.remove(localKeyEntry("u-7"), {});
+        if (c.accountKey) secrets.store(kAccountKeyEntry, *c.accountKey, {});
+        if (c.localKey) secrets.store(localKeyEntry("u-7"), *c.localKey, {});
+        loop.runUntilIdle();
+        std::optional<std::vector<KeyText>> keys;
+        layer->keysToTry([&](std::vector<KeyText> k) { keys = std::move(k); });
+        loop.runUntilIdle();
+        ASSERT_TRUE(keys);
+        std::vector<std::string> texts;
+        for (const auto& k : *keys)
+            texts.push_back(k.text());
+        EXPECT_EQ(texts, c.expected);
+    }
+    // Nobody signed in: nothing to try, nothing made.
+    settings.remove(kSavedUserKey);
+    secrets.remove(kAccountKeyEntry, {});
+    loop.runUntilIdle();
+    std::optional<std::vector<KeyText>> none;
+    layer->keysToTry([&](std::vector<KeyText> k) { none = std::move(k); });
+    loop.runUntilIdle();
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
 }
 
 TEST_F(StorageLayerTest, WithNobodySignedInThereIsNoKey) {

@@ -3,7 +3,9 @@
 #include "account/setup/setup_commands.hpp"
 #include "app/active_month_commands.hpp"
 #include "ledger/store/store_commands.hpp"
+#include "screens/categories/category_commands.hpp"
 #include "screens/recurring/recurring_commands.hpp"
+#include "screens/wallets/wallet_commands.hpp"
 
 namespace quavel::app {
 
@@ -47,6 +49,8 @@ CoreServices::CoreServices(CoreSeams seams, bridge::EventSink& events) : seams_(
         ledger::StoreDeps{db_, seams_.clock, seams_.random, seams_.log, storage_->saveRequester()});
     ledger::registerStoreCommands(registry_, *storeViews_, &events);
     screens::recurring::registerRecurringCommands(registry_, *storeViews_);
+    screens::wallets::registerWalletCommands(registry_, *storeViews_);
+    screens::categories::registerCategoryCommands(registry_, *storeViews_);
     storage_->registerCommands(registry_);
     account::registerAccountCommands(registry_, events, *account_, seams_.platformKinds);
     setup_ = std::make_unique<account::setup::LedgerSetup>(

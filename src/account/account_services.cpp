@@ -23,6 +23,17 @@ AuthSession::ResultDone answer(Reply& reply) {
     return [shared](AuthResult result) { shared->resolve(result.toJson()); };
 }
 
+// A sign-out answers {signedOut, error?}: a save that failed is an answer
+// the page asks about, not a rejection.
+std::function<void(SignOutResult)> answerSignOut(Reply& reply) {
+    auto shared = std::make_shared<Reply>(std::move(reply));
+    return [shared](SignOutResult result) { shared->resolve(result.toJson()); };
+}
+
+IfUnsaved ifUnsavedOf(const Json& args) {
+    return argOr<bool>(args, "discardUnsavedChanges", false) ? IfUnsaved::SignOutAnyway : IfUnsaved::StaySignedIn;
+}
+
 Json platformJson(const PlatformKinds& kinds) {
     return {{"isDesktopHost", kinds.isDesktopHost},
             {"isPackagedApp", kinds.isPackagedApp},
@@ -45,6 +56,7 @@ void registerAccountCommands(bridge::CommandRegistry& registry, bridge::EventSin
         state["supportEmail"] = kSupportEmail;
         state["biometricAvailable"] = session.biometricAvailable();
         state["isDatabaseOpen"] = ledger.isDatabaseOpen();
+        state["keyringAvailable"] = session.keyringAvailable();
         return state;
     };
     session.changed().connect([&events, stateJson] { events.emit("auth:changed", stateJson()); });
@@ -131,13 +143,11 @@ void registerAccountCommands(bridge::CommandRegistry& registry, bridge::EventSin
                                       : std::nullopt);
         return Json::object();
     });
-    registry.addAsync("auth.logout", [&session](const Json&, Reply reply, const bridge::CallContext&) {
-        auto shared = std::make_shared<Reply>(std::move(reply));
-        session.logout([shared] { shared->resolve(Json::object()); });
+    registry.addAsync("auth.logout", [&session](const Json& args, Reply reply, const bridge::CallContext&) {
+        session.logout(ifUnsavedOf(args), answerSignOut(reply));
     });
-    registry.add("auth.signOutBanned", [&flows](const Json&, const bridge::CallContext&) {
-        flows.signOutBanned();
-        return Json::object();
+    registry.addAsync("auth.signOutBanned", [&flows](const Json& args, Reply reply, const bridge::CallContext&) {
+        flows.signOutBanned(ifUnsavedOf(args), answerSignOut(reply));
     });
     registry.add("auth.setAvatar", [&session](const Json& args, const bridge::CallContext&) {
         session.setAvatar(arg<std::string>(args, "avatar"));

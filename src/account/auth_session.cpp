@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <utility>
 
 namespace quavel::account {
 
@@ -33,6 +34,24 @@ std::string identityOf(const Json& user) {
     return field("id") + "\n" + field("email");
 }
 
+// The user's `id` as text (ids may come as numbers); empty when absent.
+std::string userIdOf(const Json& user) {
+    if (!user.is_object() || !user.contains("id")) return {};
+    const Json& id = user["id"];
+    if (id.is_string()) return id.get<std::string>();
+    if (id.is_number_integer()) return id.dump();
+    return {};
+}
+
+bool isOfflineProfile(const Json& user) { return userIdOf(user).rfind("local-", 0) == 0; }
+
+// Whom the sign-in screen asks to sign in again: the name to fill in and the
+// name to greet.
+Json signInAgainFor(const Json& user) {
+    std::string username = textOr(user, "username", "");
+    if (username.empty()) username = textOr(user, "email", "");
+    return {{"username", username}, {"name", textOr(user, "name", "")}};
+}
 
 // Counts outstanding asynchronous writes and runs `done` after the last one.
 class Join {
@@ -57,6 +76,12 @@ Json AuthResult::toJson() const {
     return out;
 }
 
+Json SignOutResult::toJson() const {
+    Json out = {{"signedOut", signedOut}};
+    if (error) out["error"] = *error;
+    return out;
+}
+
 Json UsernameAvailability::toJson() const {
     Json out = {{"available", available}};
     if (reason) out["reason"] = *reason;
@@ -69,7 +94,9 @@ Json AuthSession::State::toJson() const {
             {"isLoading", isLoading},
             {"mustChangePassword", mustChangePassword},
             {"isBiometricLocked", isBiometricLocked},
-            {"banned", banned}};
+            {"banned", banned},
+            {"signingOut", signingOut},
+            {"signInAgain", signInAgain ? *signInAgain : Json()}};
 }
 
 AuthAnswer readAuthAnswer(const platform::HttpResult& result, const std::string& fallback,
@@ -117,9 +144,7 @@ AuthSession::AuthSession(ApiClient& api, RealtimeNotices& realtime, platform::Se
       events_(events), ledger_(ledger), biometrics_(biometrics), sessionTimer_(loop) {
     // A 401 through the shared request function has already cleared the
     // stored session; sign out here too so the screens follow.
-    expiredConnection_ = events_.sessionExpired.connect([this] {
-        if (state_.user) logout();
-    });
+    expiredConnection_ = events_.sessionExpired.connect([this] { expireSession(); });
 }
 
 AuthSession::~AuthSession() {
@@ -140,7 +165,28 @@ void AuthSession::start() {
         settings_.remove(kUserKey);
         return finishLoading();
     }
-    state_.user = std::move(user);
+    api_.getToken([this, user = std::move(user), alive = life_.watch()](std::string token) mutable {
+        if (alive.expired()) return;
+        const bool hasToken = !token.empty();
+        platform::wipe(token);
+        if (!hasToken && !isOfflineProfile(user)) {
+            // The session was not kept (no keyring answered, or it was
+            // cleared): a user without it cannot reach the server or the
+            // account key, so they are asked to sign in again rather than
+            // shown a setup screen that cannot open their ledger.
+            logger_.warning("[Auth] The saved session has no token; asking to sign in again");
+            state_.signInAgain = signInAgainFor(user);
+            // Nobody is signed in: nothing may act for the stored user.
+            api_.clearSession();
+            finishLoading();
+            return;
+        }
+        state_.user = std::move(user);
+        restoreAccountKey();
+    });
+}
+
+void AuthSession::restoreAccountKey() {
     secrets_.lookup(kDbKeyKey, [this, alive = life_.watch()](std::optional<std::string> key) {
         if (alive.expired()) return;
         if (key && !key->empty()) {
@@ -202,10 +248,13 @@ void AuthSession::simpleCall(const std::string& path, const Json& body, const st
 }
 
 void AuthSession::login(const std::string& email, const std::string& password, ResultDone done) {
+    // While the last user's ledger is being saved nobody else may sign in.
+    if (state_.signingOut) return done(AuthResult::failure(kStillSigningOutText));
     const std::string fallback = "Invalid email or password";
     postAuth("/api/auth/login", {{"email", email}, {"password", password}}, fallback,
              [this, fallback, done = std::move(done)](AuthAnswer answer) {
                  if (answer.error) return done(AuthResult::failure(*answer.error));
+                 if (state_.signingOut) return done(AuthResult::failure(kStillSigningOutText));
                  // An answer without a user record cannot sign anybody in.
                  if (!answer.body.contains("user") || !answer.body["user"].is_object())
                      return done(AuthResult::failure(fallback));
@@ -227,10 +276,12 @@ void AuthSession::initiateRegister(const std::string& name, const std::string& e
 }
 
 void AuthSession::confirmRegister(const std::string& email, const std::string& code, ResultDone done) {
+    if (state_.signingOut) return done(AuthResult::failure(kStillSigningOutText));
     const std::string fallback = "Registration confirmation failed";
     postAuth("/api/auth/register/confirm", {{"email", email}, {"code", code}}, fallback,
              [this, fallback, done = std::move(done)](AuthAnswer answer) {
                  if (answer.error) return done(AuthResult::failure(*answer.error));
+                 if (state_.signingOut) return done(AuthResult::failure(kStillSigningOutText));
                  if (!answer.body.contains("user") || !answer.body["user"].is_object())
                      return done(AuthResult::failure(fallback));
                  Json user = answer.body["user"];
@@ -284,15 +335,30 @@ void AuthSession::storeSession(const Json& answer, bool mustChangePassword, std:
 
     // Another account's realtime connection must not carry over to this one.
     if (state_.user && identityOf(*state_.user) != identityOf(user)) realtime_.close();
+    state_.signInAgain.reset();
+
+    // A ledger held since its user's session expired goes on with that user
+    // only; anyone else must never see it, nor have it saved into their place.
+    bool resumeHeld = false;
+    if (heldFor_) {
+        resumeHeld = *heldFor_ == userIdOf(user);
+        if (!resumeHeld) {
+            logger_.warning("[Auth] Another account signed in; the previous user's unsaved changes were dropped");
+            closeLedger();
+        }
+        heldFor_.reset();
+    }
 
     // The user appears only once the secrets are written, so everything that
     // reacts to the sign-in finds the new token in the store.
-    auto join = Join::make([this, generation, user, mustChangePassword, done = std::move(done),
+    auto join = Join::make([this, generation, user, mustChangePassword, resumeHeld, done = std::move(done),
                             alive = life_.watch()]() mutable {
         if (alive.expired()) return;
         if (generation == signInGeneration_) {
             state_.mustChangePassword = mustChangePassword;
             setUser(std::move(user));
+            // The held changes go to their place now that a token is back.
+            if (resumeHeld) ledger_.saveAllChanges([](std::optional<std::string>) {});
         }
         done();
     });
@@ -331,15 +397,63 @@ void AuthSession::unlockWithProfile(const std::string& name, const std::string& 
     setUser(Json{{"id", offlineProfileId(name)}, {"name", name}, {"email", email}});
 }
 
-void AuthSession::logout(std::function<void()> done) {
-    ++signInGeneration_;
-    ledger_.flushSave([this, done = std::move(done), alive = life_.watch()] {
-        if (!alive.expired()) {
-            ledger_.closeDatabase();
-            ledger_.setLedgerKey(std::nullopt);
-        }
-        if (done) done();
+void AuthSession::logout(IfUnsaved ifUnsaved, std::function<void(SignOutResult)> done) {
+    if (ifUnsaved == IfUnsaved::SignOutAnyway) signOutAnyway_ = true;
+    if (done) signOutWaiters_.push_back(std::move(done));
+    if (!state_.signingOut) beginSignOut();
+}
+
+void AuthSession::expireSession() {
+    if (!state_.user) return;
+    state_.signInAgain = signInAgainFor(*state_.user);
+    expiredUser_ = userIdOf(*state_.user);
+    // The token is gone already: nobody can stay signed in.
+    dropSession();
+    if (state_.signingOut)
+        notifyChanged();
+    else
+        beginSignOut();
+}
+
+void AuthSession::beginSignOut() {
+    state_.signingOut = true;
+    notifyChanged();
+    // The session stays in place until the save has ended: a cloud save
+    // reads the token when it uploads.
+    ledger_.saveAllChanges([this, alive = life_.watch()](std::optional<std::string> failure) {
+        if (!alive.expired()) finishSignOut(std::move(failure));
     });
+}
+
+void AuthSession::finishSignOut(std::optional<std::string> failure) {
+    state_.signingOut = false;
+    const bool anyway = std::exchange(signOutAnyway_, false);
+    const auto expired = std::exchange(expiredUser_, std::nullopt);
+    SignOutResult result;
+    if (failure && !anyway && state_.user) {
+        logger_.warning("[Auth] Sign-out stopped: the last changes were not saved", *failure);
+        result.error = std::move(failure);
+    } else if (failure && !anyway && expired) {
+        // Without a token the changes cannot reach the cloud; they stay in
+        // the open ledger until the same user signs in again.
+        logger_.warning("[Auth] Session ended with unsaved changes; kept until the same user signs in again", *failure);
+        heldFor_ = expired;
+        result.signedOut = true;
+    } else {
+        if (failure) logger_.warning("[Auth] Signed out without the last changes", *failure);
+        dropSession();
+        closeLedger();
+        result.signedOut = true;
+    }
+    notifyChanged();
+    auto waiters = std::move(signOutWaiters_);
+    signOutWaiters_.clear();
+    for (auto& waiter : waiters)
+        waiter(result);
+}
+
+void AuthSession::dropSession() {
+    ++signInGeneration_;
     secrets_.remove(kDbKeyKey, [](bool) {});
     stopBanWatch();
     realtime_.close();
@@ -348,8 +462,15 @@ void AuthSession::logout(std::function<void()> done) {
     state_.banned = false;
     state_.isBiometricLocked = false;
     api_.clearSession();
-    notifyChanged();
 }
+
+void AuthSession::closeLedger() {
+    heldFor_.reset();
+    ledger_.closeDatabase();
+    ledger_.setLedgerKey(std::nullopt);
+}
+
+bool AuthSession::keyringAvailable() const { return secrets_.isDurable(); }
 
 void AuthSession::setAvatar(const std::string& dataUrl) {
     if (!state_.user) return;

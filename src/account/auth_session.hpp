@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quavel::platform {
 class KeyValueStore;
@@ -27,6 +28,7 @@ class RealtimeNotices;
 inline constexpr const char* kDbKeyKey = "quavel_db_key";
 inline constexpr const char* kBiometricEnabledKey = "biometric_enabled";
 inline constexpr const char* kNetworkErrorText = "Network error. Please try again.";
+inline constexpr const char* kStillSigningOutText = "Quavel is still signing out. Try again in a moment.";
 
 // The answer of a sign-in operation: an optional error text plus fields of
 // the operation's own (`mustChangePassword`, `user`).
@@ -58,6 +60,17 @@ AuthAnswer readAuthAnswer(const platform::HttpResult& result, const std::string&
 // "local-" followed by the name in lower case, white-space runs as one "-".
 std::string offlineProfileId(const std::string& name);
 
+// How a sign-out ended: signed out, or stopped (the user is still signed in)
+// because the last changes could not be saved, with the reason.
+struct SignOutResult {
+    bool signedOut = false;
+    std::optional<std::string> error;
+    Json toJson() const;
+};
+
+// What a sign-out does when the last changes cannot be saved.
+enum class IfUnsaved { StaySignedIn, SignOutAnyway };
+
 class AuthSession {
 public:
     struct State {
@@ -66,6 +79,13 @@ public:
         bool mustChangePassword = false;
         bool isBiometricLocked = false;
         bool banned = false;
+        // The last save before a sign-out is running; nothing can sign in or
+        // open a ledger meanwhile.
+        bool signingOut = false;
+        // Nobody is signed in because the saved session ended (no token at
+        // start, or the server refused it): who to ask to sign in again,
+        // {username, name}.
+        std::optional<Json> signInAgain;
 
         bool isAuthenticated() const { return user.has_value(); }
         Json toJson() const;
@@ -93,6 +113,9 @@ public:
     // Raised after every change of the state.
     Signal& changed() { return changed_; }
     bool biometricAvailable() const { return biometrics_.isAvailable(); }
+    // Whether the credential store keeps the session across runs (a keyring
+    // answers) or only for this run.
+    bool keyringAvailable() const;
 
     void login(const std::string& email, const std::string& password, ResultDone done);
     void initiateRegister(const std::string& name, const std::string& email, const std::string& username,
@@ -104,8 +127,11 @@ public:
     void verifyDeviceAuthCode(const std::string& email, const std::string& code, ResultDone done);
 
     void unlockWithProfile(const std::string& name, const std::string& email, std::optional<std::string> key);
-    // `done` runs once the ledger has been saved and closed.
-    void logout(std::function<void()> done = {});
+    // Saves the last changes with the session still in place, then signs
+    // out and closes the ledger. When the save fails the user stays signed in
+    // and `done` gets the reason, unless `ifUnsaved` says to sign out anyway.
+    // A sign-out asked for while one runs joins it.
+    void logout(IfUnsaved ifUnsaved = IfUnsaved::StaySignedIn, std::function<void(SignOutResult)> done = {});
     void setAvatar(const std::string& dataUrl);
     void clearMustChangePassword();
     void unlockBiometric();
@@ -121,7 +147,17 @@ private:
     void postAuth(const std::string& path, const Json& body, const std::string& fallback, AnswerDone done);
     void simpleCall(const std::string& path, const Json& body, const std::string& fallback, ResultDone done);
     void storeSession(const Json& answer, bool mustChangePassword, std::function<void()> done);
+    // The session refused by the server (401): nobody stays signed in, and
+    // the ledger is saved where it still can be.
+    void expireSession();
+    void beginSignOut();
+    void finishSignOut(std::optional<std::string> failure);
+    // Ends the signed-in period: user, account key, session token, realtime
+    // and ban watch. The ledger is left as it is.
+    void dropSession();
+    void closeLedger();
     void setUser(std::optional<Json> user);
+    void restoreAccountKey();
     void requestStorageKey();
     void finishLoading();
     void notifyChanged();
@@ -145,6 +181,15 @@ private:
     Signal changed_;
     bool started_ = false;
     std::uint64_t signInGeneration_ = 0; // moves on at every sign-in and sign-out
+
+    // Sign-out. States: idle; saving (state_.signingOut), with the waiters
+    // and whether any caller accepted losing the changes; after a session
+    // that expired with unsaved changes, the ledger held for its user until
+    // that user signs in again (another user's sign-in closes it).
+    std::vector<std::function<void(SignOutResult)>> signOutWaiters_;
+    bool signOutAnyway_ = false;
+    std::optional<std::string> expiredUser_; // the user whose session expired during this sign-out
+    std::optional<std::string> heldFor_;
 
     // Ban watch.
     std::optional<std::string> watchedIdentity_;

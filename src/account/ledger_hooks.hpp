@@ -12,8 +12,9 @@ public:
     virtual ~LedgerHooks() = default;
     // Sets or clears the ledger key in force.
     virtual void setLedgerKey(std::optional<std::string> key) = 0;
-    // Saves pending changes; `done` runs when the save chain is idle.
-    virtual void flushSave(std::function<void()> done) = 0;
+    // Saves until the storage place holds every change; `done` gets the text
+    // of the failure that stopped it, or none.
+    virtual void saveAllChanges(std::function<void(std::optional<std::string> failure)> done) = 0;
     virtual void closeDatabase() = 0;
     virtual bool isDatabaseOpen() const = 0;
 };

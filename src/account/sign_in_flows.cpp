@@ -85,10 +85,13 @@ void SignInFlows::requestAccountRecovery(const std::string& email, Done done) {
                           });
 }
 
-void SignInFlows::signOutBanned() {
+void SignInFlows::signOutBanned(IfUnsaved ifUnsaved, std::function<void(SignOutResult)> done) {
     session_.hideBannedNotice();
-    session_.logout();
-    navigator_.navigate("/login?banned=true", true);
+    session_.logout(ifUnsaved, [this, done = std::move(done), alive = life_.watch()](SignOutResult result) {
+        if (alive.expired()) return;
+        if (result.signedOut) navigator_.navigate("/login?banned=true", true);
+        if (done) done(std::move(result));
+    });
 }
 
 } // namespace quavel::account

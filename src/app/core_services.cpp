@@ -9,6 +9,10 @@
 
 namespace quavel::app {
 
+namespace {
+constexpr const char* kChangesNotSaved = "Your latest changes could not be saved.";
+}
+
 // What sign-in needs of the ledger and the storage layer.
 class CoreServices::LedgerHooksAdapter : public account::LedgerHooks {
 public:
@@ -16,7 +20,12 @@ public:
     void setLedgerKey(std::optional<std::string> key) override {
         layer_.setLedgerKey(key ? std::optional<storage::KeyText>(storage::KeyText(std::move(*key))) : std::nullopt);
     }
-    void flushSave(std::function<void()> done) override { layer_.flushSave(std::move(done)); }
+    void saveAllChanges(std::function<void(std::optional<std::string>)> done) override {
+        layer_.flushAllChanges([done = std::move(done)](std::exception_ptr failure) {
+            if (!failure) return done(std::nullopt);
+            done(storage::errorMessage(storage::withFallbackText(failure, kChangesNotSaved)));
+        });
+    }
     void closeDatabase() override { db_.closeDatabase(); }
     bool isDatabaseOpen() const override { return db_.isDatabaseOpen(); }
 

@@ -42,8 +42,8 @@ LedgerSetup::LedgerSetup(LedgerSetupDeps deps) : deps_(std::move(deps)), restore
 LedgerSetup::~LedgerSetup() { deps_.session.changed().disconnect(sessionWatch_); }
 
 KeySource LedgerSetup::accountKey() {
-    return [&layer = deps_.storage.layer()](std::function<void(std::optional<storage::KeyText>)> done) {
-        layer.getDbKey(std::move(done));
+    return [&layer = deps_.storage.layer()](std::function<void(std::vector<storage::KeyText>)> done) {
+        layer.keysToTry(std::move(done));
     };
 }
 
@@ -55,6 +55,8 @@ ProfileDefaults LedgerSetup::userDefaults() const {
 
 void LedgerSetup::finishAndEnter(const storage::Bytes& image, const storage::ProviderPtr& provider,
                                  std::optional<storage::KeyText> key, const ProfileDefaults& defaults) {
+    // The ledger being saved for a sign-out must not be replaced meanwhile.
+    if (deps_.session.state().signingOut) throw storage::StorageError(kStillSigningOutText);
     auto finished = finishLedger(deps_.db, deps_.storage.layer(), image, provider, std::move(key),
                                  signedInUserId(deps_.session), defaults);
     deps_.session.unlockWithProfile(finished.name, finished.email,
@@ -247,29 +249,33 @@ void LedgerSetup::handleBytes(std::uint64_t step, std::optional<storage::Bytes> 
         done(SetupOutcome::opened());
         return;
     }
-    deps_.storage.layer().getDbKey([this, alive = life_.watch(), step, bytes, provider, fromSavedPlace, ownerMismatch,
-                                    done = std::move(done)](std::optional<storage::KeyText> key) mutable {
+    // Every key this user holds is tried before the passphrase is asked for:
+    // a file sealed under the local key before the account key was stored
+    // still opens.
+    accountKey()([this, alive = life_.watch(), step, bytes, provider, fromSavedPlace, ownerMismatch,
+                  done = std::move(done)](std::vector<storage::KeyText> keys) mutable {
         if (alive.expired()) return;
         auto askPassphrase = [this, step, bytes, provider, fromSavedPlace, done] {
             keepPending(step, bytes, provider, fromSavedPlace);
             done(SetupOutcome::passphrase());
         };
-        if (!key) return askPassphrase();
-        storage::decryptLedgerImage(
-            deps_.loop, bytes, *key,
-            [this, alive, key, provider, ownerMismatch, askPassphrase, done](storage::Result<storage::Bytes> image) {
-                if (alive.expired()) return;
-                if (!image.ok()) return askPassphrase();
-                try {
-                    finishAndEnter(image.value(), provider, key, plainDefaults());
-                } catch (const ledger::DatabaseOwnerError&) {
-                    ownerMismatch();
-                    return askPassphrase();
-                } catch (...) {
-                    return askPassphrase();
-                }
-                done(SetupOutcome::opened());
-            });
+        if (keys.empty()) return askPassphrase();
+        storage::decryptWithFirstKey(deps_.loop, bytes, std::move(keys),
+                                     [this, alive, provider, ownerMismatch, askPassphrase,
+                                      done](storage::Result<storage::OpenedLedgerFile> opened) {
+                                         if (alive.expired()) return;
+                                         if (!opened.ok()) return askPassphrase();
+                                         try {
+                                             finishAndEnter(opened.value().image, provider, opened.value().key,
+                                                            plainDefaults());
+                                         } catch (const ledger::DatabaseOwnerError&) {
+                                             ownerMismatch();
+                                             return askPassphrase();
+                                         } catch (...) {
+                                             return askPassphrase();
+                                         }
+                                         done(SetupOutcome::opened());
+                                     });
     });
 }
 

@@ -59,7 +59,8 @@ public:
     void bootRestore(std::function<void(bool restored)> done);
     // The silent cloud restore with the account key, used the same way.
     void autoRestoreCloud(std::function<void(bool restored)> done);
-    // The storage layer's account key, for the restores.
+    // The keys the storage layer holds for this user (account key, then the
+    // local key), for the restores.
     KeySource accountKey();
 
     // --- Open panel -----------------------------------------------------------------

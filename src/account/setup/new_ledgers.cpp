@@ -115,6 +115,11 @@ void LedgerSetup::createLedger(std::shared_ptr<NewLedger> draft, storage::Done d
                               done(std::move(connected));
                               return;
                           }
+                          if (deps_.session.state().signingOut) {
+                              done(storage::failedWith(
+                                  std::make_exception_ptr(storage::StorageError(kStillSigningOutText))));
+                              return;
+                          }
                           try {
                               // A place left installed by an earlier session must not receive
                               // the new ledger's autosaves before its own place is installed.
@@ -204,23 +209,23 @@ void LedgerSetup::cloudConnect(std::optional<std::string> passphrase, OutcomeDon
             };
             if (!storage::isEncryptedLedgerFile(*bytes)) return finish(*bytes, std::nullopt);
             const bool fieldShown = passphrase.has_value();
-            auto tryKey = [this, alive, bytes, fieldShown, done, finish](std::optional<storage::KeyText> key) {
+            auto tryKeys = [this, alive, bytes, fieldShown, done, finish](std::vector<storage::KeyText> keys) {
                 // The first failure only brings up the passphrase field.
                 auto refused = [fieldShown, done] {
                     done(fieldShown ? SetupOutcome::error(storage::texts::kWrongPassphrase)
                                     : SetupOutcome::passphrase());
                 };
-                if (!key) return refused();
-                storage::decryptLedgerImage(deps_.loop, bytes, *key,
-                                            [alive, key, refused, finish](storage::Result<storage::Bytes> image) {
-                                                if (alive.expired()) return;
-                                                if (!image.ok()) return refused();
-                                                finish(image.value(), key);
-                                            });
+                if (keys.empty()) return refused();
+                storage::decryptWithFirstKey(deps_.loop, bytes, std::move(keys),
+                                             [alive, refused, finish](storage::Result<storage::OpenedLedgerFile> opened) {
+                                                 if (alive.expired()) return;
+                                                 if (!opened.ok()) return refused();
+                                                 finish(opened.value().image, opened.value().key);
+                                             });
             };
-            if (fieldShown) return tryKey(storage::KeyText(*passphrase));
-            deps_.storage.layer().getDbKey([alive, tryKey](std::optional<storage::KeyText> key) {
-                if (!alive.expired()) tryKey(std::move(key));
+            if (fieldShown) return tryKeys({storage::KeyText(*passphrase)});
+            accountKey()([alive, tryKeys](std::vector<storage::KeyText> keys) {
+                if (!alive.expired()) tryKeys(std::move(keys));
             });
         });
     });
@@ -281,17 +286,18 @@ void LedgerSetup::importChosenFile(const std::string& path, OutcomeDone done) {
 void LedgerSetup::openImported(std::shared_ptr<const storage::Bytes> bytes, storage::ProviderPtr provider,
                                OutcomeDone done) {
     if (!storage::isEncryptedLedgerFile(*bytes)) return openImportedWith(*bytes, provider, std::nullopt, done);
-    deps_.storage.layer().getDbKey([this, alive = life_.watch(), bytes, provider,
-                                    done = std::move(done)](std::optional<storage::KeyText> key) mutable {
+    accountKey()([this, alive = life_.watch(), bytes, provider,
+                  done = std::move(done)](std::vector<storage::KeyText> keys) mutable {
         if (alive.expired()) return;
-        if (!key) return openImportedWith(*bytes, provider, std::nullopt, done);
-        storage::decryptLedgerImage(deps_.loop, bytes, *key,
-                                    [this, alive, bytes, provider, key, done](storage::Result<storage::Bytes> image) {
-                                        if (alive.expired()) return;
-                                        // Still sealed, opening fails and says why.
-                                        if (!image.ok()) return openImportedWith(*bytes, provider, std::nullopt, done);
-                                        openImportedWith(image.value(), provider, key, done);
-                                    });
+        if (keys.empty()) return openImportedWith(*bytes, provider, std::nullopt, done);
+        storage::decryptWithFirstKey(
+            deps_.loop, bytes, std::move(keys),
+            [this, alive, bytes, provider, done](storage::Result<storage::OpenedLedgerFile> opened) {
+                if (alive.expired()) return;
+                // Still sealed, opening fails and says why.
+                if (!opened.ok()) return openImportedWith(*bytes, provider, std::nullopt, done);
+                openImportedWith(opened.value().image, provider, opened.value().key, done);
+            });
     });
 }
 

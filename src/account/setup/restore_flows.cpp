@@ -1,5 +1,6 @@
 #include "account/setup/restore_flows.hpp"
 
+#include "account/auth_session.hpp"
 #include "account/setup/ledger_finisher.hpp"
 #include "account/setup/setup_texts.hpp"
 #include "ledger/db/database.hpp"
@@ -41,7 +42,9 @@ void RestoreFlows::request(Kind kind, KeySource key, RestoreDone done) {
         }
         return;
     }
-    if (deps_.db.isDatabaseOpen()) {
+    // An open ledger, or one still being saved for a sign-out, is never
+    // replaced by a restore.
+    if (deps_.db.isDatabaseOpen() || deps_.session.state().signingOut) {
         done(none());
         return;
     }
@@ -135,29 +138,30 @@ void RestoreFlows::loadSaved(storage::ProviderPtr provider, KeySource key, Sessi
         }
         auto source = key;
         source([this, alive, bytes, provider, key = std::move(key), mark = std::move(mark),
-                finish = std::move(finish)](std::optional<storage::KeyText> found) mutable {
+                finish = std::move(finish)](std::vector<storage::KeyText> found) mutable {
             if (alive.expired()) return;
-            if (!found) {
+            if (found.empty()) {
                 // Still sealed: opening fails its header check and the cloud
                 // copy is tried.
                 openSaved(bytes, std::move(provider), std::nullopt, std::move(key), std::move(mark), std::move(finish));
                 return;
             }
-            storage::decryptLedgerImage(
-                deps_.loop, bytes, *found,
-                [this, alive, provider, found, key = std::move(key), mark = std::move(mark),
-                 finish = std::move(finish)](storage::Result<storage::Bytes> image) mutable {
+            storage::decryptWithFirstKey(
+                deps_.loop, bytes, std::move(found),
+                [this, alive, provider, key = std::move(key), mark = std::move(mark),
+                 finish = std::move(finish)](storage::Result<storage::OpenedLedgerFile> opened) mutable {
                     if (alive.expired()) return;
-                    if (!image.ok()) {
-                        // The saved file is this account's and the key does not
-                        // open it: the cloud copy is not tried in its place.
+                    if (!opened.ok()) {
+                        // The saved file is this account's and no key of its
+                        // user opens it: the cloud copy is not tried in its place.
                         deps_.logger.warning("[restoreSavedDatabase] The saved file did not open with the account key",
-                                             storage::errorMessage(image.error()));
+                                             storage::errorMessage(opened.error()));
                         finish(none());
                         return;
                     }
-                    openSaved(std::make_shared<const storage::Bytes>(std::move(image.value())), std::move(provider),
-                              std::move(found), std::move(key), std::move(mark), std::move(finish));
+                    auto& file = opened.value();
+                    openSaved(std::make_shared<const storage::Bytes>(std::move(file.image)), std::move(provider),
+                              std::move(file.key), std::move(key), std::move(mark), std::move(finish));
                 });
         });
     });
@@ -226,17 +230,18 @@ void RestoreFlows::loadCloud(KeySource key, SessionMark mark, Finish finish) {
                 return;
             }
             key([this, alive, bytes, provider, mark = std::move(mark), finish,
-                 fail](std::optional<storage::KeyText> found) mutable {
+                 fail](std::vector<storage::KeyText> found) mutable {
                 if (alive.expired()) return;
-                if (!found) return finish(none());
-                storage::decryptLedgerImage(
-                    deps_.loop, bytes, *found,
-                    [this, alive, provider, found, mark = std::move(mark), finish,
-                     fail](storage::Result<storage::Bytes> image) mutable {
+                if (found.empty()) return finish(none());
+                storage::decryptWithFirstKey(
+                    deps_.loop, bytes, std::move(found),
+                    [this, alive, provider, mark = std::move(mark), finish,
+                     fail](storage::Result<storage::OpenedLedgerFile> opened) mutable {
                         if (alive.expired()) return;
-                        if (!image.ok()) return fail(image.error());
-                        openCloud(std::make_shared<const storage::Bytes>(std::move(image.value())), std::move(provider),
-                                  std::move(found), std::move(mark), std::move(finish));
+                        if (!opened.ok()) return fail(opened.error());
+                        auto& file = opened.value();
+                        openCloud(std::make_shared<const storage::Bytes>(std::move(file.image)), std::move(provider),
+                                  std::move(file.key), std::move(mark), std::move(finish));
                     });
             });
         });

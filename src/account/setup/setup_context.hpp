@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quavel::platform {
 class EventLoop;
@@ -44,8 +45,9 @@ struct LedgerSetupDeps {
     std::string documentsDir; // where the import dialog opens
 };
 
-// Hands the key to try on a sealed file to `done` (none when there is none).
-using KeySource = std::function<void(std::function<void(std::optional<storage::KeyText>)> done)>;
+// Hands the keys to try on a sealed file to `done`, in order (none when
+// there is none).
+using KeySource = std::function<void(std::function<void(std::vector<storage::KeyText>)> done)>;
 
 // The signed-in period a flow started in.
 struct SessionMark {

@@ -170,15 +170,16 @@ public:
         keyInForce = key;
         keyHistory.push_back(std::move(key));
     }
-    void flushSave(std::function<void()> done) override {
+    void saveAllChanges(std::function<void(std::optional<std::string>)> done) override {
         ++flushes;
         pendingFlush = std::move(done);
-        if (flushAtOnce) finishFlush();
+        if (flushAtOnce) finishFlush(saveFailure);
     }
-    void finishFlush() {
+    // Ends the save under way, with `failure` as its reason when it failed.
+    void finishFlush(std::optional<std::string> failure = std::nullopt) {
         if (auto done = std::move(pendingFlush)) {
             pendingFlush = nullptr;
-            done();
+            done(std::move(failure));
         }
     }
     void closeDatabase() override {
@@ -193,7 +194,8 @@ public:
     int closes = 0;
     bool databaseOpen = false;
     bool flushAtOnce = true;
-    std::function<void()> pendingFlush;
+    std::optional<std::string> saveFailure; // how saves finished at once end
+    std::function<void(std::optional<std::string>)> pendingFlush;
 };
 
 class RecordingEventSink : public bridge::EventSink {

@@ -37,6 +37,7 @@ TEST_F(AuthSessionTest, StoredUserThatIsNotJsonIsDeleted) {
 
 TEST_F(AuthSessionTest, StartRestoresUserWithoutAskingServerAndLoadsAfterSecretRead) {
     settings.set(kUserKey, R"({"id":"u-7","name":"Ann","email":"ann@example.com","extra":5})");
+    secrets.store(kTokenKey, "tok-A", {});
     secrets.store(kDbKeyKey, "key-A", {});
     loop.runUntilIdle();
     session().start();
@@ -48,6 +49,60 @@ TEST_F(AuthSessionTest, StartRestoresUserWithoutAskingServerAndLoadsAfterSecretR
     EXPECT_EQ(ledger.keyInForce, "key-A");
     EXPECT_TRUE(http.requestsTo("/api/storage/key").empty());
     EXPECT_FALSE(state().isBiometricLocked); // no biometric service on this desktop
+}
+
+TEST_F(AuthSessionTest, ARestoredUserWithoutASessionTokenIsAskedToSignInAgain) {
+    struct Case {
+        std::string user;
+        bool withAccountKey;
+        Json signInAgain; // null: restored as signed in
+    };
+    const std::vector<Case> cases = {
+        // No keyring kept the session: the setup screen could only show a
+        // passphrase form that no key opens.
+        {R"({"id":"u-7","name":"Ann","username":"ann","email":"ann@example.com"})",
+         false,
+         {{"username", "ann"}, {"name", "Ann"}}},
+        {R"({"id":"u-7","name":"Ann","username":"ann"})", true, {{"username", "ann"}, {"name", "Ann"}}},
+        {R"({"id":9,"email":"cy@example.com"})", false, {{"username", "cy@example.com"}, {"name", ""}}},
+        // An offline profile never had a token.
+        {R"({"id":"local-mary","name":"Mary","email":""})", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        secrets.remove(kTokenKey, {});
+        secrets.remove(kDbKeyKey, {});
+        if (c.withAccountKey) secrets.store(kDbKeyKey, "key-A", {});
+        settings.set(kUserKey, c.user);
+        loop.runUntilIdle();
+        ledger.keyHistory.clear();
+        make();
+        session().start();
+        loop.runUntilIdle();
+        EXPECT_FALSE(state().isLoading);
+        EXPECT_EQ(state().toJson()["signInAgain"], c.signInAgain);
+        EXPECT_EQ(state().isAuthenticated(), c.signInAgain.is_null());
+        if (!c.signInAgain.is_null()) {
+            EXPECT_TRUE(ledger.keyHistory.empty()) << "no key in force for nobody";
+            EXPECT_FALSE(settings.get(kUserKey)) << "nothing acts for a user who is not signed in";
+            EXPECT_EQ(http.count(), 0u);
+        }
+    }
+}
+
+TEST_F(AuthSessionTest, SigningInClearsTheRequestToSignInAgain) {
+    settings.set(kUserKey, R"({"id":"u-1","name":"Bo","username":"bo"})");
+    session().start();
+    loop.runUntilIdle();
+    ASSERT_TRUE(state().signInAgain);
+    auto result = run([&](auto done) {
+        session().login("bo", "pw", done);
+        loop.runUntilIdle();
+        http.respond(200, kLoginAnswer);
+    });
+    EXPECT_FALSE(result.error);
+    EXPECT_TRUE(state().isAuthenticated());
+    EXPECT_FALSE(state().signInAgain);
 }
 
 TEST_F(AuthSessionTest, StartFetchesTheAccountKeyWhenOnlyTheTokenIsStored) {
@@ -261,32 +316,210 @@ TEST_F(AuthSessionTest, SetAvatarStoresTheUserWithTheNewAvatar) {
     EXPECT_EQ(http.requestsTo("/api/user").size(), 0u);
 }
 
-TEST_F(AuthSessionTest, LogoutFlushesThenClosesAndKeepsSavedCredentials) {
-    startSignedIn();
+// ---- sign-out -----------------------------------------------------------------
+
+struct SignOutTest : SessionFixture {
+    void SetUp() override {
+        SessionFixture::SetUp();
+        // The ban watch's requests are answered at once, so the ones a test
+        // answers by hand are its own.
+        setRouteFor("/api/ably/token", 500, "{}");
+        setRouteFor("/api/auth/session", 200, "{}");
+        signInAgain(R"({"id":"u-7","name":"Ann","email":"Ann@Example.com"})");
+    }
+    // A fresh account area with Ann signed in and her ledger open.
+    void signInAgain(const std::string& user) {
+        make();
+        ledger = testing::FakeLedgerHooks{};
+        ledger.databaseOpen = true;
+        ledger.flushAtOnce = false; // the test ends each save
+        startSignedIn(user);
+    }
+    // Starts a sign-out; the returned slot receives its answer.
+    std::shared_ptr<std::optional<SignOutResult>> signOut(IfUnsaved ifUnsaved = IfUnsaved::StaySignedIn) {
+        auto slot = std::make_shared<std::optional<SignOutResult>>();
+        session().logout(ifUnsaved, [slot](SignOutResult r) { *slot = std::move(r); });
+        loop.runUntilIdle();
+        return slot;
+    }
+    void expectStillSignedIn() {
+        EXPECT_TRUE(state().isAuthenticated());
+        EXPECT_EQ(secrets.peek(kTokenKey), "tok-A");
+        EXPECT_EQ(secrets.peek(kDbKeyKey), "key-A");
+        EXPECT_TRUE(settings.get(kUserKey));
+        EXPECT_EQ(ledger.closes, 0);
+        EXPECT_EQ(ledger.keyInForce, "key-A");
+    }
+    void expectSignedOut() {
+        EXPECT_FALSE(state().isAuthenticated());
+        EXPECT_FALSE(state().signingOut);
+        EXPECT_FALSE(secrets.peek(kTokenKey));
+        EXPECT_FALSE(secrets.peek(kDbKeyKey));
+        EXPECT_FALSE(settings.get(kUserKey));
+        EXPECT_EQ(ledger.closes, 1);
+        EXPECT_EQ(ledger.keyInForce, std::nullopt);
+        EXPECT_FALSE(account->realtime.hasClient());
+    }
+};
+
+TEST_F(SignOutTest, TheLastSaveRunsWithTheSessionStillInPlace) {
     secrets.store("saved_u", "ann", {});
     secrets.store("saved_p", "pw", {});
-    loop.runUntilIdle();
-    ledger.databaseOpen = true;
-    ledger.flushAtOnce = false;
-    bool finished = false;
-    session().logout([&] { finished = true; });
-    loop.runUntilIdle();
-    // At once: signed out, secrets gone, realtime closed.
-    EXPECT_FALSE(state().isAuthenticated());
-    EXPECT_FALSE(secrets.peek(kTokenKey));
-    EXPECT_FALSE(secrets.peek(kDbKeyKey));
-    EXPECT_FALSE(settings.get(kUserKey));
-    EXPECT_FALSE(account->realtime.hasClient());
-    // The ledger waits for the save.
+    auto result = signOut();
+    // The save is under way: a cloud save reads the token now, so nothing of
+    // the session may be gone yet.
     EXPECT_EQ(ledger.flushes, 1);
-    EXPECT_EQ(ledger.closes, 0);
-    EXPECT_FALSE(finished);
+    EXPECT_TRUE(state().signingOut);
+    EXPECT_TRUE(state().toJson()["signingOut"].get<bool>());
+    expectStillSignedIn();
+    EXPECT_FALSE(*result);
+
     ledger.finishFlush();
-    EXPECT_EQ(ledger.closes, 1);
-    EXPECT_EQ(ledger.keyInForce, std::nullopt);
-    EXPECT_TRUE(finished);
+    loop.runUntilIdle();
+    ASSERT_TRUE(*result);
+    EXPECT_EQ((*result)->toJson(), (Json{{"signedOut", true}}));
+    expectSignedOut();
+    // Kept for the next sign-in.
     EXPECT_EQ(secrets.peek("saved_u"), "ann");
     EXPECT_EQ(secrets.peek("saved_p"), "pw");
+}
+
+TEST_F(SignOutTest, AFailedLastSaveKeepsTheUserSignedInAndSaysWhy) {
+    auto result = signOut();
+    ledger.finishFlush("Network error. Please try again.");
+    loop.runUntilIdle();
+    ASSERT_TRUE(*result);
+    EXPECT_EQ((*result)->toJson(), (Json{{"signedOut", false}, {"error", "Network error. Please try again."}}));
+    EXPECT_FALSE(state().signingOut);
+    expectStillSignedIn();
+    EXPECT_TRUE(logger.contains("[Auth] Sign-out stopped: the last changes were not saved"));
+
+    // Trying again once the save goes through signs out.
+    result = signOut();
+    ledger.finishFlush();
+    loop.runUntilIdle();
+    ASSERT_TRUE(*result);
+    EXPECT_TRUE((*result)->signedOut);
+    expectSignedOut();
+}
+
+TEST_F(SignOutTest, SigningOutAnywayDropsTheUnsavedChanges) {
+    auto first = signOut();
+    // The page's "Sign out anyway" arrives while the first save still runs:
+    // it joins that sign-out instead of starting a second save.
+    auto forced = signOut(IfUnsaved::SignOutAnyway);
+    EXPECT_EQ(ledger.flushes, 1);
+    ledger.finishFlush("Failed to sync database with Quavel Cloud.");
+    loop.runUntilIdle();
+    ASSERT_TRUE(*first && *forced);
+    EXPECT_TRUE((*first)->signedOut);
+    EXPECT_TRUE((*forced)->signedOut);
+    expectSignedOut();
+    EXPECT_TRUE(logger.contains("[Auth] Signed out without the last changes"));
+
+    // The choice holds for that sign-out only.
+    signInAgain(R"({"id":"u-7","name":"Ann"})");
+    auto next = signOut();
+    ledger.finishFlush("Failed to sync database with Quavel Cloud.");
+    loop.runUntilIdle();
+    ASSERT_TRUE(*next);
+    EXPECT_FALSE((*next)->signedOut);
+    EXPECT_TRUE(state().isAuthenticated());
+}
+
+TEST_F(SignOutTest, NobodyCanSignInWhileTheLastSaveRuns) {
+    // A sign-in answered while the save runs, and one started then.
+    std::optional<AuthResult> early;
+    session().login("bo", "pw", [&](AuthResult r) { early = std::move(r); });
+    loop.runUntilIdle();
+    signOut();
+    http.respond(200, kLoginAnswer);
+    loop.runUntilIdle();
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->error, kStillSigningOutText);
+    const auto requests = http.count();
+    auto late = run([&](auto done) { session().login("bo", "pw", done); });
+    EXPECT_EQ(late.error, kStillSigningOutText);
+    auto registered = run([&](auto done) { session().confirmRegister("bo@example.com", "123456", done); });
+    EXPECT_EQ(registered.error, kStillSigningOutText);
+    EXPECT_EQ(http.count(), requests);
+    // Bo's session never reached the stores, and Ann's ledger is still hers.
+    EXPECT_EQ((*state().user)["id"], "u-7");
+    EXPECT_EQ(secrets.peek(kTokenKey), "tok-A");
+    EXPECT_EQ(ledger.closes, 0);
+
+    ledger.finishFlush();
+    loop.runUntilIdle();
+    expectSignedOut();
+    setRouteFor("/api/auth/login", 200, kLoginAnswer);
+    auto after = run([&](auto done) { session().login("bo", "pw", done); });
+    EXPECT_FALSE(after.error);
+    EXPECT_EQ((*state().user)["id"], "u-1");
+}
+
+// A 401: the shared request function has removed the token already.
+struct ExpiredSessionTest : SignOutTest {
+    void expire() {
+        account->navigator.setCurrentRoute("/");
+        setRouteFor("/api/ai/chat", 401, R"({"error":"Unauthorized"})");
+        account->api.post("/api/ai/chat", std::nullopt, [](platform::HttpResult) {});
+        loop.runUntilIdle();
+    }
+};
+
+TEST_F(ExpiredSessionTest, NobodyStaysSignedInAndWhatCanBeSavedIsSaved) {
+    signInAgain(R"({"id":"u-7","name":"Ann","username":"ann"})");
+    expire();
+    EXPECT_FALSE(state().isAuthenticated());
+    EXPECT_TRUE(state().signingOut);
+    EXPECT_EQ(state().toJson()["signInAgain"], (Json{{"username", "ann"}, {"name", "Ann"}}));
+    EXPECT_EQ(ledger.flushes, 1);
+    EXPECT_EQ(ledger.closes, 0);
+    ledger.finishFlush(); // a local place took the changes
+    loop.runUntilIdle();
+    EXPECT_FALSE(state().signingOut);
+    EXPECT_EQ(ledger.closes, 1);
+    EXPECT_EQ(ledger.keyInForce, std::nullopt);
+}
+
+TEST_F(ExpiredSessionTest, UnsavedChangesWaitForTheSameUserOnly) {
+    struct Case {
+        const char* who;
+        const char* answer;
+        bool sameUser;
+    };
+    const Case cases[] = {
+        {"the same user", R"({"user":{"id":"u-7","name":"Ann"},"token":"tok-A2","dbKey":"key-A"})", true},
+        {"another user", kLoginAnswer, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        signInAgain(R"({"id":"u-7","name":"Ann"})");
+        expire();
+        // The cloud cannot take the changes without a token.
+        ledger.finishFlush("Not authenticated");
+        loop.runUntilIdle();
+        EXPECT_FALSE(state().isAuthenticated());
+        EXPECT_FALSE(state().signingOut);
+        EXPECT_EQ(ledger.closes, 0) << "the changes stay in the open ledger";
+        EXPECT_EQ(ledger.keyInForce, "key-A");
+
+        ledger.flushAtOnce = true;
+        setRouteFor("/api/auth/login", 200, c.answer);
+        auto result = run([&](auto done) { session().login("x", "pw", done); });
+        EXPECT_FALSE(result.error);
+        if (c.sameUser) {
+            EXPECT_EQ(ledger.closes, 0);
+            EXPECT_EQ(ledger.flushes, 2) << "the held changes are saved with the new token";
+            EXPECT_EQ(ledger.keyInForce, "key-A");
+        } else {
+            // Closed before the new token could carry it to Bo's place.
+            EXPECT_EQ(ledger.closes, 1);
+            EXPECT_EQ(ledger.flushes, 1);
+            EXPECT_EQ(ledger.keyInForce, "key-new");
+            EXPECT_EQ(ledger.keyHistory.end()[-2], std::nullopt);
+        }
+    }
 }
 
 // ---- ban watch ---------------------------------------------------------------
@@ -389,7 +622,7 @@ TEST_F(BanWatchTest, SessionCheckUnauthorizedDoesNotSignOut) {
     loop.advance(10000);
     EXPECT_TRUE(state().isAuthenticated());
     EXPECT_TRUE(secrets.peek(kTokenKey));
-    EXPECT_TRUE(sink.named("navigate").empty());
+    EXPECT_TRUE(sink.named("app.navigate").empty());
     EXPECT_FALSE(state().banned);
 }
 
@@ -415,7 +648,7 @@ TEST_F(BanWatchTest, UnauthorizedSharedRequestSignsOutLocally) {
     loop.runUntilIdle();
     EXPECT_FALSE(state().isAuthenticated());
     EXPECT_FALSE(account->realtime.hasClient());
-    EXPECT_EQ(sink.named("navigate").size(), 1u);
+    EXPECT_EQ(sink.named("app.navigate").size(), 1u);
     const auto checks = http.requestsTo("/api/auth/session").size();
     loop.advance(30000);
     EXPECT_EQ(http.requestsTo("/api/auth/session").size(), checks); // the watch stopped

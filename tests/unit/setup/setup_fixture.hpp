@@ -141,6 +141,8 @@ struct SetupFixture : ::testing::Test {
     std::unique_ptr<app::CoreServices> core;
 
     void SetUp() override {
+    // The credential store the core is started with.
+    platform::SecretStore* secretStore = &secrets;
         http.setRoute([this](const platform::HttpRequest& request) { return server.answer(request); });
         std::filesystem::create_directories(dir.path() / "data");
         std::filesystem::create_directories(dir.path() / "Documents");
@@ -162,7 +164,7 @@ struct SetupFixture : ::testing::Test {
     }
     void start() {
         core = std::make_unique<app::CoreServices>(
-            app::CoreSeams{loop, loop.clock(), random, logger, settings, secrets, http, sockets, &dialogs,
+            app::CoreSeams{loop, loop.clock(), random, logger, settings, *secretStore, http, sockets, &dialogs,
                            account::ApiConfig("https://api.test", "rt.test"), account::PlatformKinds{},
                            (dir.path() / "data").string(), (dir.path() / "Documents").string()},
             events);

@@ -27,7 +27,7 @@ void Signal::raise() {
 
 void PageNavigator::navigate(const std::string& path, bool replace) {
     route_ = path;
-    if (sink_) sink_->emit("navigate", {{"path", path}, {"replace", replace}});
+    if (sink_) sink_->emit(kNavigateEvent, {{"path", path}, {"replace", replace}});
 }
 
 } // namespace quavel::account

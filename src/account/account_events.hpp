@@ -33,7 +33,7 @@ private:
 
 // The program-wide events of the account area.
 struct AccountEvents {
-    // "quavel:account-banned": a request was answered with a banned 403.
+    // "account.banned": a request was answered with a banned 403.
     Signal accountBanned;
     // The shared request function cleared the session after a 401.
     Signal sessionExpired;
@@ -42,7 +42,11 @@ struct AccountEvents {
 };
 
 // Name of the banned event inside the core and towards the page.
-inline constexpr std::string_view kAccountBannedEvent = "quavel:account-banned";
+inline constexpr std::string_view kAccountBannedEvent = "account.banned";
+// The signed-in state changed (also when a ledger was opened or closed).
+inline constexpr std::string_view kAuthChangedEvent = "auth.changed";
+// The core asks the page to show a route.
+inline constexpr std::string_view kNavigateEvent = "app.navigate";
 
 class PageNavigator {
 public:

@@ -12,26 +12,111 @@ AccountServices::AccountServices(const AccountDeps& deps)
 
 namespace {
 
-using bridge::arg;
-using bridge::argOr;
+using bridge::Completion;
 using bridge::Json;
-using bridge::Reply;
+using bridge::NoArgs;
+using bridge::Unit;
 
 // Every sign-in command answers through its result, never by rejecting.
-AuthSession::ResultDone answer(Reply& reply) {
-    auto shared = std::make_shared<Reply>(std::move(reply));
-    return [shared](AuthResult result) { shared->resolve(result.toJson()); };
+AuthSession::ResultDone answer(Completion<Json> done) {
+    return [done](AuthResult result) { done(result.toJson()); };
 }
+
+struct EmailArgs {
+    std::string email;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(EmailArgs, email)
+
+struct CodeArgs {
+    std::string email;
+    std::string code;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(CodeArgs, email, code)
+
+struct LoginArgs {
+    std::string email;
+    std::string password;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(LoginArgs, email, password)
+
+struct InitiateArgs {
+    std::string name;
+    std::string email;
+    std::string username;
+    std::string password;
+    std::string termsVersion = kTermsVersion;
+};
+void from_json(const Json& j, InitiateArgs& a) {
+    j.at("name").get_to(a.name);
+    j.at("email").get_to(a.email);
+    j.at("username").get_to(a.username);
+    j.at("password").get_to(a.password);
+    a.termsVersion = j.value("termsVersion", std::string(kTermsVersion));
+}
+
+// The registration form as typed, with the finished name check when the page
+// has one.
+struct SubmitArgs {
+    RegistrationForm form;
+    std::optional<UsernameAvailability> availability;
+};
+void from_json(const Json& j, SubmitArgs& a) {
+    a.form = RegistrationForm{j.value("name", std::string()),     j.value("email", std::string()),
+                              j.value("username", std::string()), j.value("password", std::string()),
+                              j.value("confirmPassword", std::string()), j.value("termsAccepted", false)};
+    if (const auto it = j.find("availability"); it != j.end() && it->is_object()) {
+        UsernameAvailability known;
+        known.available = it->value("available", Json(true)) != Json(false);
+        if (const auto reason = it->find("reason"); reason != it->end() && reason->is_string())
+            known.reason = reason->get<std::string>();
+        a.availability = known;
+    }
+}
+
+struct NameArgs {
+    std::string name;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(NameArgs, name)
+
+struct PasswordArgs {
+    std::string password;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(PasswordArgs, password)
+
+struct NewPasswordArgs {
+    std::string username;
+    std::string password;
+    std::string confirmPassword;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(NewPasswordArgs, username, password, confirmPassword)
+
+struct ProfileArgs {
+    std::string name;
+    std::string email;
+    std::optional<std::string> key;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ProfileArgs, name, email, key)
+
+struct AvatarArgs {
+    std::string avatar;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(AvatarArgs, avatar)
+
+struct RouteArgs {
+    std::string path;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RouteArgs, path)
 
 // A sign-out answers {signedOut, error?}: a save that failed is an answer
 // the page asks about, not a rejection.
-std::function<void(SignOutResult)> answerSignOut(Reply& reply) {
-    auto shared = std::make_shared<Reply>(std::move(reply));
-    return [shared](SignOutResult result) { shared->resolve(result.toJson()); };
-}
+struct SignOutArgs {
+    bool discardUnsavedChanges = false;
+    IfUnsaved ifUnsaved() const { return discardUnsavedChanges ? IfUnsaved::SignOutAnyway : IfUnsaved::StaySignedIn; }
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SignOutArgs, discardUnsavedChanges)
 
-IfUnsaved ifUnsavedOf(const Json& args) {
-    return argOr<bool>(args, "discardUnsavedChanges", false) ? IfUnsaved::SignOutAnyway : IfUnsaved::StaySignedIn;
+std::function<void(SignOutResult)> answerSignOut(Completion<Json> done) {
+    return [done](SignOutResult result) { done(result.toJson()); };
 }
 
 Json platformJson(const PlatformKinds& kinds) {
@@ -59,108 +144,67 @@ void registerAccountCommands(bridge::CommandRegistry& registry, bridge::EventSin
         state["keyringAvailable"] = session.keyringAvailable();
         return state;
     };
-    session.changed().connect([&events, stateJson] { events.emit("auth:changed", stateJson()); });
-    account.events.ledgerChanged.connect([&events, stateJson] { events.emit("auth:changed", stateJson()); });
+    session.changed().connect([&events, stateJson] { events.emit(kAuthChangedEvent, stateJson()); });
+    account.events.ledgerChanged.connect([&events, stateJson] { events.emit(kAuthChangedEvent, stateJson()); });
     account.events.accountBanned.connect([&events] { events.emit(kAccountBannedEvent, Json::object()); });
 
-    registry.add("auth.state", [stateJson](const Json&, const bridge::CallContext&) { return stateJson(); });
-    registry.add("account.platform",
-                 [platform](const Json&, const bridge::CallContext&) { return platformJson(platform); });
-    registry.add("host.routeChanged", [&account](const Json& args, const bridge::CallContext&) {
-        account.navigator.setCurrentRoute(arg<std::string>(args, "path"));
-        return Json::object();
-    });
-    registry.add("host.windowVisible", [&session](const Json&, const bridge::CallContext&) {
-        session.windowBecameVisible();
-        return Json::object();
-    });
+    registry.sync("auth.state", [stateJson](const NoArgs&) { return stateJson(); });
+    registry.sync("account.platform", [platform](const NoArgs&) { return platformJson(platform); });
+    registry.sync("host.routeChanged",
+                  [&account](const RouteArgs& a) { account.navigator.setCurrentRoute(a.path); });
+    registry.sync("host.windowVisible", [&session](const NoArgs&) { session.windowBecameVisible(); });
 
-    registry.addAsync("auth.login", [&flows](const Json& args, Reply reply, const bridge::CallContext&) {
-        flows.signIn(arg<std::string>(args, "email"), arg<std::string>(args, "password"), answer(reply));
+    registry.async("auth.login", [&flows](const LoginArgs& a, Completion<Json> done) {
+        flows.signIn(a.email, a.password, answer(done));
     });
-    registry.addAsync("auth.initiateRegister", [&session](const Json& args, Reply reply, const bridge::CallContext&) {
-        session.initiateRegister(arg<std::string>(args, "name"), arg<std::string>(args, "email"),
-                                 arg<std::string>(args, "username"), arg<std::string>(args, "password"),
-                                 argOr<std::string>(args, "termsVersion", kTermsVersion), answer(reply));
+    registry.async("auth.initiateRegister", [&session](const InitiateArgs& a, Completion<Json> done) {
+        session.initiateRegister(a.name, a.email, a.username, a.password, a.termsVersion, answer(done));
     });
-    registry.addAsync("auth.submitRegistration", [&flows](const Json& args, Reply reply, const bridge::CallContext&) {
-        RegistrationForm form{argOr<std::string>(args, "name", ""),     argOr<std::string>(args, "email", ""),
-                              argOr<std::string>(args, "username", ""), argOr<std::string>(args, "password", ""),
-                              argOr<std::string>(args, "confirmPassword", ""), argOr<bool>(args, "termsAccepted", false)};
-        std::optional<UsernameAvailability> known;
-        if (args.contains("availability") && args["availability"].is_object()) {
-            UsernameAvailability a;
-            a.available = args["availability"].value("available", Json(true)) != Json(false);
-            if (args["availability"].contains("reason") && args["availability"]["reason"].is_string())
-                a.reason = args["availability"]["reason"].get<std::string>();
-            known = a;
-        }
-        flows.submitRegistration(form, known, answer(reply));
+    registry.async("auth.submitRegistration", [&flows](const SubmitArgs& a, Completion<Json> done) {
+        flows.submitRegistration(a.form, a.availability, answer(done));
     });
-    registry.addAsync("auth.confirmRegister", [&session](const Json& args, Reply reply, const bridge::CallContext&) {
-        session.confirmRegister(arg<std::string>(args, "email"), arg<std::string>(args, "code"), answer(reply));
+    registry.async("auth.confirmRegister", [&session](const CodeArgs& a, Completion<Json> done) {
+        session.confirmRegister(a.email, a.code, answer(done));
     });
-    registry.addAsync("auth.resendVerificationCode",
-                      [&session](const Json& args, Reply reply, const bridge::CallContext&) {
-                          session.resendVerificationCode(arg<std::string>(args, "email"), answer(reply));
-                      });
-    registry.addAsync("auth.checkUsername", [&session](const Json& args, Reply reply, const bridge::CallContext&) {
-        auto shared = std::make_shared<Reply>(std::move(reply));
-        session.checkUsername(usernameStatus(arg<std::string>(args, "name")).name,
-                              [shared](UsernameAvailability a) { shared->resolve(a.toJson()); });
+    registry.async("auth.resendVerificationCode", [&session](const EmailArgs& a, Completion<Json> done) {
+        session.resendVerificationCode(a.email, answer(done));
     });
-    registry.add("auth.usernameStatus", [](const Json& args, const bridge::CallContext&) {
-        const UsernameStatus status = usernameStatus(arg<std::string>(args, "name"));
+    registry.async("auth.checkUsername", [&session](const NameArgs& a, Completion<Json> done) {
+        session.checkUsername(usernameStatus(a.name).name, [done](UsernameAvailability found) { done(found.toJson()); });
+    });
+    registry.sync("auth.usernameStatus", [](const NameArgs& a) {
+        const UsernameStatus status = usernameStatus(a.name);
         static const char* kinds[] = {"idle", "tooShort", "invalid", "check"};
         return Json{{"kind", kinds[static_cast<int>(status.kind)]}, {"name", status.name}, {"message", status.message}};
     });
-    registry.add("auth.passwordStrength", [](const Json& args, const bridge::CallContext&) {
-        const std::string password = arg<std::string>(args, "password");
-        const RegistrationStrength strength = registrationPasswordStrength(password);
+    registry.sync("auth.passwordStrength", [](const PasswordArgs& a) {
+        const RegistrationStrength strength = registrationPasswordStrength(a.password);
         return Json{{"registration", {{"level", strength.level}, {"label", strength.label}}},
-                    {"newPasswordLevel", newPasswordStrength(password)}};
+                    {"newPasswordLevel", newPasswordStrength(a.password)}};
     });
-    registry.addAsync("auth.sendDeviceAuthCode", [&session](const Json& args, Reply reply, const bridge::CallContext&) {
-        session.sendDeviceAuthCode(arg<std::string>(args, "email"), answer(reply));
+    registry.async("auth.sendDeviceAuthCode", [&session](const EmailArgs& a, Completion<Json> done) {
+        session.sendDeviceAuthCode(a.email, answer(done));
     });
-    registry.addAsync("auth.verifyDeviceAuthCode",
-                      [&session](const Json& args, Reply reply, const bridge::CallContext&) {
-                          session.verifyDeviceAuthCode(arg<std::string>(args, "email"), arg<std::string>(args, "code"),
-                                                       answer(reply));
-                      });
-    registry.addAsync("auth.setNewPassword", [&flows](const Json& args, Reply reply, const bridge::CallContext&) {
-        flows.setNewPassword(argOr<std::string>(args, "username", ""), arg<std::string>(args, "password"),
-                             arg<std::string>(args, "confirmPassword"), answer(reply));
+    registry.async("auth.verifyDeviceAuthCode", [&session](const CodeArgs& a, Completion<Json> done) {
+        session.verifyDeviceAuthCode(a.email, a.code, answer(done));
     });
-    registry.addAsync("auth.requestAccountRecovery",
-                      [&flows](const Json& args, Reply reply, const bridge::CallContext&) {
-                          flows.requestAccountRecovery(arg<std::string>(args, "email"), answer(reply));
-                      });
-    registry.add("auth.unlockWithProfile", [&session](const Json& args, const bridge::CallContext&) {
-        session.unlockWithProfile(arg<std::string>(args, "name"), argOr<std::string>(args, "email", ""),
-                                  args.contains("key") && args["key"].is_string()
-                                      ? std::optional<std::string>(args["key"].get<std::string>())
-                                      : std::nullopt);
-        return Json::object();
+    registry.async("auth.setNewPassword", [&flows](const NewPasswordArgs& a, Completion<Json> done) {
+        flows.setNewPassword(a.username, a.password, a.confirmPassword, answer(done));
     });
-    registry.addAsync("auth.logout", [&session](const Json& args, Reply reply, const bridge::CallContext&) {
-        session.logout(ifUnsavedOf(args), answerSignOut(reply));
+    registry.async("auth.requestAccountRecovery", [&flows](const EmailArgs& a, Completion<Json> done) {
+        flows.requestAccountRecovery(a.email, answer(done));
     });
-    registry.addAsync("auth.signOutBanned", [&flows](const Json& args, Reply reply, const bridge::CallContext&) {
-        flows.signOutBanned(ifUnsavedOf(args), answerSignOut(reply));
+    registry.sync("auth.unlockWithProfile",
+                  [&session](const ProfileArgs& a) { session.unlockWithProfile(a.name, a.email, a.key); });
+    registry.async("auth.logout", [&session](const SignOutArgs& a, Completion<Json> done) {
+        session.logout(a.ifUnsaved(), answerSignOut(done));
     });
-    registry.add("auth.setAvatar", [&session](const Json& args, const bridge::CallContext&) {
-        session.setAvatar(arg<std::string>(args, "avatar"));
-        return Json::object();
+    registry.async("auth.signOutBanned", [&flows](const SignOutArgs& a, Completion<Json> done) {
+        flows.signOutBanned(a.ifUnsaved(), answerSignOut(done));
     });
-    registry.add("auth.clearMustChangePassword", [&session](const Json&, const bridge::CallContext&) {
-        session.clearMustChangePassword();
-        return Json::object();
-    });
-    registry.add("auth.unlockBiometric", [&session](const Json&, const bridge::CallContext&) {
-        session.unlockBiometric();
-        return Json::object();
-    });
+    registry.sync("auth.setAvatar", [&session](const AvatarArgs& a) { session.setAvatar(a.avatar); });
+    registry.sync("auth.clearMustChangePassword", [&session](const NoArgs&) { session.clearMustChangePassword(); });
+    registry.sync("auth.unlockBiometric", [&session](const NoArgs&) { session.unlockBiometric(); });
 }
 
 } // namespace quavel::account

@@ -42,8 +42,8 @@ public:
 };
 
 // Registers the `auth.*` commands, `account.platform` and `host.routeChanged`,
-// and forwards "auth:changed" (the state with `isDatabaseOpen`, also after
-// events.ledgerChanged), "quavel:account-banned" and "navigate" to the page.
+// and forwards "auth.changed" (the state with `isDatabaseOpen`, also after
+// events.ledgerChanged), "account.banned" and "app.navigate" to the page.
 void registerAccountCommands(bridge::CommandRegistry& registry, bridge::EventSink& events, AccountServices& account,
                              const PlatformKinds& platform);
 

@@ -26,12 +26,6 @@ Json withoutNulls(const Json& args) {
 
 } // namespace detail
 
-void CommandRegistry::add(std::string name, Handler handler) {
-    addRaw(std::move(name), [handler = std::move(handler)](const Json& args, Reply reply, const CallContext& ctx) {
-        reply.resolve(handler(args, ctx));
-    });
-}
-
 void CommandRegistry::addRaw(std::string name, RawHandler handler) {
     const auto [it, added] = handlers_.try_emplace(name, std::move(handler));
     if (!added) throw std::logic_error("The command " + name + " is registered twice");

@@ -103,8 +103,6 @@ Args decodeArgs(const Json& args) {
 
 } // namespace detail
 
-using RawHandlerType = std::function<void(const Json& args, Reply reply, const CallContext& ctx)>;
-
 class CommandRegistry {
 public:
     using PageListener = std::function<void(std::uint64_t oldGeneration)>;
@@ -148,13 +146,6 @@ public:
         });
     }
 
-    // The untyped forms, still used by the account and setup commands until
-    // they move to the typed ones.
-    using Handler = std::function<Json(const Json& args, const CallContext& ctx)>;
-    using AsyncHandler = RawHandlerType;
-    void add(std::string name, Handler handler);
-    void addAsync(std::string name, AsyncHandler handler) { addRaw(std::move(name), std::move(handler)); }
-
     bool has(std::string_view name) const;
     std::vector<std::string> names() const;
 
@@ -167,7 +158,7 @@ public:
     void onPageReloaded(PageListener listener) { pageListeners_.push_back(std::move(listener)); }
 
 private:
-    using RawHandler = RawHandlerType;
+    using RawHandler = std::function<void(const Json& args, Reply reply, const CallContext& ctx)>;
     void addRaw(std::string name, RawHandler handler);
 
     template <typename F, typename Args>
@@ -182,24 +173,5 @@ private:
     std::vector<PageListener> pageListeners_;
     std::uint64_t generation_ = 1;
 };
-
-// Reads an argument of an untyped call, rejecting with "ArgumentError" when
-// it is missing or of the wrong type.
-template <typename T>
-T arg(const Json& args, const char* key) {
-    if (!args.is_object() || !args.contains(key)) throw BridgeError(kArgumentError, std::string("Missing argument: ") + key);
-    try {
-        return args.at(key).get<T>();
-    } catch (const Json::exception&) {
-        throw BridgeError(kArgumentError, std::string("Invalid argument: ") + key);
-    }
-}
-
-// Like arg(), but gives `fallback` when the key is absent or null.
-template <typename T>
-T argOr(const Json& args, const char* key, T fallback) {
-    if (!args.is_object() || !args.contains(key) || args.at(key).is_null()) return fallback;
-    return arg<T>(args, key);
-}
 
 } // namespace quavel::bridge

@@ -260,7 +260,7 @@ TEST_F(AccountServerTest, ABanReachesSignedInClientsOverRealtimeAndThroughTheSes
     // "Sign Out Now" signs out and sends the page to the sign-in screen.
     watcher->account->flows.signOutBanned();
     EXPECT_FALSE(watcher->session().state().isAuthenticated());
-    EXPECT_EQ(watcher->sink.named("navigate").back().second["path"], "/login?banned=true");
+    EXPECT_EQ(watcher->sink.named("app.navigate").back().second["path"], "/login?banned=true");
     auto refused = await([&](auto done) { watcher->session().login(username, "Banned-pass-1", done); });
     ASSERT_TRUE(refused.error);
     EXPECT_FALSE(watcher->session().state().isAuthenticated());
@@ -315,7 +315,7 @@ TEST_F(AccountServerTest, ARejectedTokenThroughTheSharedRequestSignsOut) {
     EXPECT_FALSE(client->session().state().isAuthenticated());
     EXPECT_FALSE(client->settings.get(kUserKey));
     ASSERT_TRUE(runUntil([&] { return !client->secrets.peek(kTokenKey); }));
-    EXPECT_EQ(client->sink.named("navigate").back().second, (Json{{"path", "/login"}, {"replace", true}}));
+    EXPECT_EQ(client->sink.named("app.navigate").back().second, (Json{{"path", "/login"}, {"replace", true}}));
 }
 
 TEST_F(AccountServerTest, AnUnreachableServerGivesTheNetworkErrorText) {

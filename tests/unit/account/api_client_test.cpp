@@ -108,7 +108,7 @@ TEST_F(ApiClientTest, Unauthorized401ClearsSessionAndSendsPageToLogin) {
     EXPECT_FALSE(secrets.peek(kTokenKey));
     EXPECT_FALSE(settings.get(kUserKey));
     EXPECT_EQ(expiredRaised, 1);
-    auto nav = sink.named("navigate");
+    auto nav = sink.named("app.navigate");
     ASSERT_EQ(nav.size(), 1u);
     EXPECT_EQ(nav[0].second, (Json{{"path", "/login"}, {"replace", true}}));
 }
@@ -119,7 +119,7 @@ TEST_F(ApiClientTest, Unauthorized401OnLoginClearsButDoesNotNavigate) {
     fetchAnswered(401, "");
     EXPECT_FALSE(secrets.peek(kTokenKey));
     EXPECT_FALSE(settings.get(kUserKey));
-    EXPECT_TRUE(sink.named("navigate").empty());
+    EXPECT_TRUE(sink.named("app.navigate").empty());
 }
 
 TEST_F(ApiClientTest, Forbidden403RaisesBannedOnlyForBannedJson) {
@@ -172,7 +172,7 @@ TEST_F(ApiClientTest, BearerRequestsSkipTheSharedRules) {
     http.respond(401, "");
     loop.runUntilIdle();
     EXPECT_TRUE(secrets.peek(kTokenKey));
-    EXPECT_TRUE(sink.named("navigate").empty());
+    EXPECT_TRUE(sink.named("app.navigate").empty());
 }
 
 TEST(ApiConfig, EnvironmentOverridesTheBuildSetting) {

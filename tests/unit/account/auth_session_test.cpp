@@ -693,14 +693,14 @@ TEST_F(BanWatchTest, StateChangesReachThePageThroughTheBridge) {
     registerAccountCommands(registry, sink, *account, linuxPlatformKinds(""));
     sink.events.clear();
     session().showBannedNotice();
-    auto changed = sink.named("auth:changed");
+    auto changed = sink.named("auth.changed");
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(changed[0].second["banned"], true);
     EXPECT_EQ(changed[0].second["user"]["id"], "u-7");
     EXPECT_EQ(changed[0].second["biometricAvailable"], false);
 
     account->events.accountBanned.raise();
-    EXPECT_EQ(sink.named("quavel:account-banned").size(), 1u);
+    EXPECT_EQ(sink.named("account.banned").size(), 1u);
 
     Json answer;
     registry.dispatch("auth.state", Json::object(), bridge::Reply([&](bool ok, const Json& v) {
@@ -714,7 +714,7 @@ TEST_F(BanWatchTest, StateChangesReachThePageThroughTheBridge) {
     loop.runUntilIdle();
     EXPECT_FALSE(state().isAuthenticated());
     EXPECT_FALSE(state().banned);
-    auto nav = sink.named("navigate");
+    auto nav = sink.named("app.navigate");
     ASSERT_FALSE(nav.empty());
     EXPECT_EQ(nav.back().second, (Json{{"path", "/login?banned=true"}, {"replace", true}}));
 }

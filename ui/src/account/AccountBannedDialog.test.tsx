@@ -17,7 +17,7 @@ describe("banned notice", () => {
   it("covers the screen when the core reports a ban, with the support address as mail links", async () => {
     app = await mountApp({ route: "/setup", state: signedIn() });
     expect(notice()).toBeNull();
-    app.bridge.emit("auth:changed", signedIn({ banned: true }));
+    app.bridge.emit("auth.changed", signedIn({ banned: true }));
     await settle();
     expect(notice()?.getAttribute("role")).toBe("alertdialog");
     expect(notice()?.querySelector("h2")?.textContent).toBe("Account Banned");
@@ -38,9 +38,9 @@ describe("banned notice", () => {
   it("signs out through the core and lands on the sign-in form with the ban text", async () => {
     app = await mountApp({ route: "/setup", state: signedIn({ banned: true }) });
     app.bridge.handle("auth.signOutBanned", () => {
-      app!.bridge.emit("auth:changed", signedOut());
-      app!.bridge.emit("navigate", { path: "/login?banned=true", replace: true });
-      return {};
+      app!.bridge.emit("auth.changed", signedOut());
+      app!.bridge.emit("app.navigate", { path: "/login?banned=true", replace: true });
+      return { signedOut: true };
     });
     await click(buttonByText(notice()!, "Sign Out Now"));
     await settle();

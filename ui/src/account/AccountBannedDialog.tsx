@@ -2,7 +2,6 @@
 import type { VNode } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { useAuth } from "../app/auth";
-import { auth, toBridgeError } from "../bridge";
 import { Spinner } from "../common/fields";
 import { BanIcon } from "../common/icons";
 import { MailLink } from "../common/mailText";
@@ -10,7 +9,7 @@ import { BANNED_TEXT_LEAD } from "./signInTexts";
 import "./auth.css";
 
 export function AccountBannedDialog(): VNode {
-  const { state } = useAuth();
+  const { state, signOut: leave } = useAuth();
   const [leaving, setLeaving] = useState(false);
   const button = useRef<HTMLButtonElement>(null);
   const email = state.supportEmail;
@@ -20,10 +19,10 @@ export function AccountBannedDialog(): VNode {
   const signOut = () => {
     if (leaving) return;
     setLeaving(true);
-    // The core hides the notice, signs out and sends the page to the sign-in screen.
-    auth.signOutBanned().catch((reason) => {
-      console.error("[Auth] Sign-out after ban failed:", toBridgeError(reason).message);
-      setLeaving(false);
+    // The core hides the notice, saves the last changes, signs out and sends
+    // the page to the sign-in screen; a save that fails is asked about.
+    void leave("banned").then((signedOut) => {
+      if (!signedOut) setLeaving(false);
     });
   };
 

@@ -98,7 +98,7 @@ describe("sign-in form", () => {
       afterSignIn,
       setup: (b) =>
         b.handle("auth.login", () => {
-          b.emit("auth:changed", signedIn());
+          b.emit("auth.changed", signedIn());
           return {};
         }),
     });
@@ -122,7 +122,7 @@ describe("sign-in form", () => {
       route: "/login",
       setup: (b) =>
         b.handle("auth.login", () => {
-          b.emit("auth:changed", signedIn({ isDatabaseOpen: true }));
+          b.emit("auth.changed", signedIn({ isDatabaseOpen: true }));
           return {};
         }),
     });
@@ -163,7 +163,7 @@ describe("Set New Password", () => {
       route: "/login",
       setup: (b) => {
         b.handle("auth.login", () => {
-          b.emit("auth:changed", signedIn({ mustChangePassword: true }));
+          b.emit("auth.changed", signedIn({ mustChangePassword: true }));
           return { mustChangePassword: true };
         });
         b.handle("auth.passwordStrength", ({ password }) => {
@@ -230,7 +230,7 @@ describe("Set New Password", () => {
 
     answer = { next: "/setup" };
     app!.bridge.handle("auth.setNewPassword", () => {
-      app!.bridge.emit("auth:changed", signedIn());
+      app!.bridge.emit("auth.changed", signedIn());
       return answer;
     });
     await submit($("form"));

@@ -11,7 +11,8 @@ import { SignInForm } from "./SignInForm";
 export function LoginScreen({ location }: RouteProps): VNode {
   const { state } = useAuth();
   // Kept here so Set New Password can save the name that was signed in with.
-  const [username, setUsername] = useState("");
+  // A session that ended fills in whom it belonged to.
+  const [username, setUsername] = useState(state.signInAgain?.username ?? "");
   const mustChange = state.isAuthenticated && state.mustChangePassword;
 
   return (

@@ -300,7 +300,7 @@ describe("code step", () => {
   it("submits when the sixth box gets its digit, and lands on /setup when signed in", async () => {
     await toCodeStep((b) =>
       b.handle("auth.confirmRegister", () => {
-        b.emit("auth:changed", signedIn());
+        b.emit("auth.changed", signedIn());
         return { user: { id: 7 } };
       }),
     );

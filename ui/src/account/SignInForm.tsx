@@ -2,11 +2,13 @@ import type { VNode } from "preact";
 import { useState } from "preact/hooks";
 import { useAuth } from "../app/auth";
 import { FormError, PasswordField, Spinner, TextField } from "../common/fields";
-import { AlertIcon } from "../common/icons";
+import { AlertIcon, KeyIcon } from "../common/icons";
 import { TextWithMailLinks } from "../common/mailText";
 import { AuthHeading } from "./AuthFrame";
+import { KeyringNotice } from "./KeyringNotice";
 import { RecoveryDialog } from "./RecoveryDialog";
-import { bannedText } from "./signInTexts";
+import { bannedText, SESSION_ENDED_TEXT } from "./signInTexts";
+import "./sessionNotices.css";
 
 export interface SignInFormProps {
   username: string;
@@ -26,6 +28,8 @@ export function SignInForm({ username, onUsername, banned }: SignInFormProps): V
   const [recoveryOpen, setRecoveryOpen] = useState(false);
 
   const shownError = error ?? (showBanned ? bannedText(supportEmail) : null);
+  // Asked to sign in again, the name is filled in: the password comes next.
+  const [focusPassword] = useState(() => username !== "" && state.signInAgain != null);
 
   const submit = async (event: Event) => {
     event.preventDefault();
@@ -48,6 +52,13 @@ export function SignInForm({ username, onUsername, banned }: SignInFormProps): V
     <>
       <AuthHeading title="Welcome back" subtitle="Sign in to your account" />
       <form class="auth-form" onSubmit={submit}>
+        {state.signInAgain && !shownError && (
+          <div class="session-notice" role="status" data-testid="sign-in-again">
+            <KeyIcon size={16} />
+            <span>{SESSION_ENDED_TEXT}</span>
+          </div>
+        )}
+        <KeyringNotice />
         {shownError && (
           <FormError>
             <AlertIcon />
@@ -64,7 +75,7 @@ export function SignInForm({ username, onUsername, banned }: SignInFormProps): V
           placeholder="your username"
           autoComplete="username"
           required
-          autoFocus
+          autoFocus={!focusPassword}
         />
         <PasswordField
           id="login-password"
@@ -74,6 +85,7 @@ export function SignInForm({ username, onUsername, banned }: SignInFormProps): V
           placeholder="••••••••"
           autoComplete="current-password"
           required
+          autoFocus={focusPassword}
         />
         <div class="auth-row auth-row-end">
           <button type="button" class="link-button" onClick={() => setRecoveryOpen(true)}>

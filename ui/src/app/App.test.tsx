@@ -33,7 +33,7 @@ describe("start-up", () => {
     expect(app.route()).toBe("/transactions");
 
     await advance(0);
-    app.bridge.emit("auth:changed", signedOut());
+    app.bridge.emit("auth.changed", signedOut());
     await settle();
     expect(document.querySelector('[data-testid="loading-screen"]')).toBeNull();
     expect(app.route()).toBe("/login");
@@ -45,7 +45,7 @@ describe("start-up", () => {
       route: "/login",
       setup: (bridge) => {
         bridge.handle("auth.state", async () => {
-          bridge.emit("auth:changed", signedIn());
+          bridge.emit("auth.changed", signedIn());
           return signedOut({ isLoading: true });
         });
       },
@@ -105,7 +105,7 @@ describe("routes and guards", () => {
 
   it("sends the user to the sign-in screen at the next evaluation after signing out anywhere", async () => {
     app = await mountApp({ route: "/setup", state: signedIn() });
-    app.bridge.emit("auth:changed", signedOut());
+    app.bridge.emit("auth.changed", signedOut());
     await settle();
     expect(app.route()).toBe("/login");
   });
@@ -115,8 +115,8 @@ describe("routes and guards", () => {
     let loggedOut = 0;
     app.bridge.handle("auth.logout", () => {
       loggedOut++;
-      app!.bridge.emit("auth:changed", signedOut());
-      return {};
+      app!.bridge.emit("auth.changed", signedOut());
+      return { signedOut: true };
     });
     const user = document.querySelector('[data-testid="signed-in-user"]')?.textContent;
     expect(user).toContain("Avery Lindqvist");
@@ -141,8 +141,8 @@ describe("the page and the core", () => {
   it("follows the core's request to navigate, replacing the entry when asked", async () => {
     app = await mountApp({ route: "/setup", state: signedIn() });
     const before = window.history.length;
-    app.bridge.emit("auth:changed", signedOut());
-    app.bridge.emit("navigate", { path: "/login?banned=true", replace: true });
+    app.bridge.emit("auth.changed", signedOut());
+    app.bridge.emit("app.navigate", { path: "/login?banned=true", replace: true });
     await settle();
     expect(app.route()).toBe("/login?banned=true");
     expect(window.history.length).toBe(before);
@@ -150,8 +150,8 @@ describe("the page and the core", () => {
 
   it("ignores a navigate request without a route path", async () => {
     app = await mountApp({ route: "/login", state: signedOut() });
-    app.bridge.emit("navigate", { path: "https://example.com", replace: false });
-    app.bridge.emit("navigate", null);
+    app.bridge.emit("app.navigate", { path: "https://example.com", replace: false });
+    app.bridge.emit("app.navigate", null);
     await settle();
     expect(app.route()).toBe("/login");
   });
@@ -182,7 +182,7 @@ describe("the silent cloud restore after sign-in", () => {
         b.handle("auth.state", () => session);
         b.handle("auth.login", () => {
           session = signedIn();
-          b.emit("auth:changed", session);
+          b.emit("auth.changed", session);
           return {};
         });
         b.handle("setup.autoRestoreCloud", () => {

@@ -1,5 +1,6 @@
 import type { VNode } from "preact";
 import { AccountBannedDialog } from "../account/AccountBannedDialog";
+import { SignOutProblemDialog } from "../account/SignOutProblemDialog";
 import { AuthProvider, useAuth, type AfterSignIn } from "./auth";
 import { DatabaseBoot } from "./DatabaseBoot";
 import { LoadingScreen } from "./LoadingScreen";
@@ -7,6 +8,7 @@ import { Router, type NavigationHistory, type RouteDefinition } from "./router";
 import { appRoutes } from "./routes";
 
 export const UNLOCKING_MESSAGE = "Unlocking your financial instincts…";
+export const SIGNING_OUT_MESSAGE = "Saving your changes before signing out…";
 
 export interface AppProps {
   history: NavigationHistory;
@@ -22,6 +24,8 @@ function Screens({ history, routes }: { history: NavigationHistory; routes: Rout
         <Router history={history} routes={routes} />
       </DatabaseBoot>
       {unlocking && <LoadingScreen message={UNLOCKING_MESSAGE} />}
+      {state.signingOut === true && <LoadingScreen message={SIGNING_OUT_MESSAGE} />}
+      <SignOutProblemDialog />
       {state.banned && <AccountBannedDialog />}
     </>
   );

@@ -32,7 +32,7 @@ function coreSession(bridge: FakeBridge, first: AuthState) {
   bridge.handle("auth.state", () => current);
   return (next: AuthState) => {
     current = next;
-    bridge.emit("auth:changed", next);
+    bridge.emit("auth.changed", next);
   };
 }
 

@@ -1,5 +1,5 @@
 // The page's view of the Auth session. The core owns the session; the page
-// reads its state once at start, follows every "auth:changed", reports the
+// reads its state once at start, follows every "auth.changed", reports the
 // route it shows and the window's visibility, and follows the core's
 // requests to navigate (a 401 sends the user to the sign-in screen).
 import type { ComponentChildren, VNode } from "preact";
@@ -39,6 +39,22 @@ export function homeRoute(isDatabaseOpen: boolean): string {
   return isDatabaseOpen ? "/" : "/setup";
 }
 
+// What a sign-out leads to once it is done. After a ban the core itself
+// sends the page to the sign-in screen.
+export type SignOutKind = "logout" | "switch" | "banned";
+
+const SIGNED_OUT_ROUTE: Record<Exclude<SignOutKind, "banned">, string> = {
+  logout: "/login?logout=true",
+  switch: "/login?switch=true",
+};
+
+// A sign-out stopped because the last changes could not be saved: the user is
+// still signed in and is asked whether to stay or to sign out anyway.
+export interface SignOutProblem {
+  kind: SignOutKind;
+  reason: string;
+}
+
 export interface AuthContextValue {
   state: AuthState;
   isDatabaseOpen: boolean;
@@ -49,11 +65,17 @@ export interface AuthContextValue {
   unlocking: boolean;
   signIn(username: string, password: string): Promise<LoginResult>;
   // Reads the state from the core again, for when a flow knows it changed
-  // and its "auth:changed" may still be on its way.
+  // and its "auth.changed" may still be on its way.
   refreshState(): Promise<void>;
   confirmRegistration(email: string, code: string): Promise<ConfirmRegisterResult>;
-  // Signs out and shows the sign-in screen.
-  signOut(): void;
+  // Signs out once the last changes are saved, then shows the sign-in screen.
+  // When that save fails the user stays signed in and `signOutProblem` tells
+  // why; `discardUnsavedChanges` signs out anyway. Resolves to whether the
+  // user was signed out.
+  signOut(kind?: SignOutKind, discardUnsavedChanges?: boolean): Promise<boolean>;
+  signOutProblem: SignOutProblem | null;
+  // "Stay signed in": closes the question, the changes stay unsaved.
+  dismissSignOutProblem(): void;
   navigate(to: string, options?: { replace?: boolean }): void;
 }
 
@@ -87,9 +109,10 @@ export function AuthProvider({ history, afterSignIn = restoreCloudLedger, childr
   const [state, setState] = useState<AuthState>(STARTING_STATE);
   const [signInPending, setSignInPending] = useState(false);
   const [unlocking, setUnlocking] = useState(false);
+  const [signOutProblem, setSignOutProblem] = useState<SignOutProblem | null>(null);
   const latest = useRef(state);
   latest.current = state;
-  // Counts the core's "auth:changed" events, so a reading of the state can
+  // Counts the core's "auth.changed" events, so a reading of the state can
   // tell whether a newer one arrived while it was on its way.
   const changes = useRef(0);
 
@@ -98,7 +121,7 @@ export function AuthProvider({ history, afterSignIn = restoreCloudLedger, childr
   useEffect(() => {
     let changedMeanwhile = false;
     let live = true;
-    const stop = on<AuthState>(AUTH_CHANGED_EVENT, (next) => {
+    const stop = on(AUTH_CHANGED_EVENT, (next) => {
       changedMeanwhile = true;
       changes.current++;
       if (next) {
@@ -132,7 +155,7 @@ export function AuthProvider({ history, afterSignIn = restoreCloudLedger, childr
 
   useEffect(
     () =>
-      on<unknown>(NAVIGATE_EVENT, (request) => {
+      on(NAVIGATE_EVENT, (request) => {
         if (isNavigateRequest(request)) history.navigate(request.path, { replace: request.replace === true });
       }),
     [history],
@@ -174,7 +197,7 @@ export function AuthProvider({ history, afterSignIn = restoreCloudLedger, childr
           console.warn("[Login] Cloud auto-restore skipped:", toBridgeError(reason).message);
         }
         // The guards must see the ledger the restore opened, even when the
-        // core's "auth:changed" comes after the restore's answer.
+        // core's "auth.changed" comes after the restore's answer.
         if (restored && latest.current.isDatabaseOpen !== true) await refreshState();
         history.navigate(restored ? "/" : homeRoute(latest.current.isDatabaseOpen === true), { replace: true });
         return result;
@@ -202,10 +225,29 @@ export function AuthProvider({ history, afterSignIn = restoreCloudLedger, childr
     [history],
   );
 
-  const signOut = useCallback(() => {
-    void auth.logout().catch((reason) => console.error("[Auth] Sign-out failed:", toBridgeError(reason).message));
-    history.navigate("/login?logout=true");
-  }, [history]);
+  const signOut = useCallback(
+    async (kind: SignOutKind = "logout", discardUnsavedChanges = false): Promise<boolean> => {
+      setSignOutProblem(null);
+      try {
+        const result =
+          kind === "banned"
+            ? await auth.signOutBanned(discardUnsavedChanges)
+            : await auth.logout(discardUnsavedChanges);
+        if (!result.signedOut) {
+          setSignOutProblem({ kind, reason: result.error ?? "" });
+          return false;
+        }
+        if (kind !== "banned") history.navigate(SIGNED_OUT_ROUTE[kind]);
+        return true;
+      } catch (reason) {
+        console.error("[Auth] Sign-out failed:", toBridgeError(reason).message);
+        return false;
+      }
+    },
+    [history],
+  );
+
+  const dismissSignOutProblem = useCallback(() => setSignOutProblem(null), []);
 
   const value = useMemo<AuthContextValue>(
     () => ({
@@ -217,9 +259,22 @@ export function AuthProvider({ history, afterSignIn = restoreCloudLedger, childr
       refreshState,
       confirmRegistration,
       signOut,
+      signOutProblem,
+      dismissSignOutProblem,
       navigate,
     }),
-    [state, signInPending, unlocking, signIn, refreshState, confirmRegistration, signOut, navigate],
+    [
+      state,
+      signInPending,
+      unlocking,
+      signIn,
+      refreshState,
+      confirmRegistration,
+      signOut,
+      signOutProblem,
+      dismissSignOutProblem,
+      navigate,
+    ],
   );
   return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
 }

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { BRIDGE_UNAVAILABLE, BridgeError, call, host, isDesktopHost, on, toBridgeError } from "./bridge";
-import { hostError, installFakeBridge, removeBridge } from "./testing/fakeBridge";
+import { BRIDGE_UNAVAILABLE, BridgeError, call, host, isDesktopHost, on, toBridgeError } from "./index";
+import type { CommandName } from "./transport";
+import { hostError, installFakeBridge, removeBridge } from "../testing/fakeBridge";
 
 afterEach(() => removeBridge());
 
@@ -20,9 +21,9 @@ describe("isDesktopHost", () => {
 describe("call", () => {
   it("sends the command's name and arguments and gives back the answer", async () => {
     const bridge = installFakeBridge();
-    bridge.handle("store.open", (args) => ({ viewId: 7, echo: args }));
-    await expect(call("store.open", { kind: "ledger" })).resolves.toEqual({ viewId: 7, echo: { kind: "ledger" } });
-    expect(bridge.calls).toEqual([{ name: "store.open", args: { kind: "ledger" } }]);
+    bridge.handle("store.lists", (args) => ({ echo: args }));
+    await expect(call("store.lists", { viewId: "view-7" })).resolves.toEqual({ echo: { viewId: "view-7" } });
+    expect(bridge.calls).toEqual([{ name: "store.lists", args: { viewId: "view-7" } }]);
   });
 
   it("sends empty arguments when none are given", async () => {
@@ -34,10 +35,10 @@ describe("call", () => {
 
   it("rejects with the host's error kind and the text to show", async () => {
     const bridge = installFakeBridge();
-    bridge.handle("storage.save", () => {
+    bridge.handle("storage.flush", () => {
       throw hostError("DatabaseOwnerError", "This ledger belongs to another account.");
     });
-    const error = await call("storage.save").catch((e: unknown) => e);
+    const error = await call("storage.flush").catch((e: unknown) => e);
     expect(error).toBeInstanceOf(BridgeError);
     expect(error).toBeInstanceOf(Error);
     expect(error).toMatchObject({ name: "DatabaseOwnerError", message: "This ledger belongs to another account." });
@@ -45,7 +46,7 @@ describe("call", () => {
 
   it("rejects unknown commands the way the core does", async () => {
     installFakeBridge();
-    await expect(call("nope.never")).rejects.toMatchObject({
+    await expect(call("nope.never" as CommandName)).rejects.toMatchObject({
       name: "UnknownCommandError",
       message: "Unknown command: nope.never",
     });
@@ -78,11 +79,11 @@ describe("on", () => {
   it("delivers the core's events until the listener stops", () => {
     const bridge = installFakeBridge();
     const received: unknown[] = [];
-    const stop = on<{ signedIn: boolean }>("auth.changed", (payload) => received.push(payload));
-    bridge.emit("auth.changed", { signedIn: true });
+    const stop = on("store.reloaded", (payload) => received.push(payload));
+    bridge.emit("store.reloaded", { viewId: "view-1" });
     stop();
-    bridge.emit("auth.changed", { signedIn: false });
-    expect(received).toEqual([{ signedIn: true }]);
+    bridge.emit("store.reloaded", { viewId: "view-2" });
+    expect(received).toEqual([{ viewId: "view-1" }]);
   });
 
   it("is a harmless no-op outside the host", () => {

@@ -3,5 +3,5 @@
 import { host } from "../bridge";
 
 export function openWithHost(url: string): Promise<void> {
-  return host.openUrl(url);
+  return host.openUrl(url).then(() => undefined);
 }

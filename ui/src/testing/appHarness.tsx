@@ -63,6 +63,22 @@ export async function typeInto(input: Element | null, value: string): Promise<vo
   });
 }
 
+// Types `text` one key at a time into whatever has the focus, replacing its
+// selection, as a keyboard or WebDriver's sendKeys does. Nothing waits in
+// between: renders, effects and timers run only when the caller lets them, so
+// a burst of keys can be raced against the page's own work.
+export function typeKeys(text: string): void {
+  for (const key of text) {
+    const input = document.activeElement;
+    if (!(input instanceof HTMLInputElement)) throw new Error(`no input has the focus for "${key}"`);
+    const start = input.selectionStart ?? input.value.length;
+    const end = input.selectionEnd ?? input.value.length;
+    input.value = input.value.slice(0, start) + key + input.value.slice(end);
+    input.setSelectionRange(start + 1, start + 1);
+    input.dispatchEvent(new InputEvent("input", { bubbles: true, data: key, inputType: "insertText" }));
+  }
+}
+
 // Pastes `text` into `target` the way the clipboard does.
 export async function paste(target: Element | null, text: string): Promise<void> {
   if (!(target instanceof HTMLElement)) throw new Error("nothing to paste into");

@@ -1,9 +1,11 @@
 // A stand-in for the host's `window.quavel`, for page tests only. Commands are
 // answered by handlers the test registers; unknown commands reject the way the
 // core's registry does.
-import type { QuavelBridge } from "../bridge";
+import type { ArgsOf, CommandName, EventName, Events, QuavelBridge } from "../bridge";
 
-export type FakeHandler = (args: Record<string, unknown>) => unknown;
+// A handler answers a command of the contract; tests may answer with just the
+// fields the page under test reads.
+export type FakeHandler<K extends CommandName = CommandName> = (args: ArgsOf<K>) => unknown;
 
 export interface RecordedCall {
   name: string;
@@ -12,8 +14,8 @@ export interface RecordedCall {
 
 export interface FakeBridge extends QuavelBridge {
   readonly calls: RecordedCall[];
-  handle(name: string, handler: FakeHandler): void;
-  emit(event: string, payload: unknown): void;
+  handle<K extends CommandName>(name: K, handler: FakeHandler<K>): void;
+  emit<K extends EventName>(event: K, payload: Events[K] | Partial<Events[K]> | null): void;
 }
 
 // An Error as the host's bridge rejects with: `name` is the kind.
@@ -24,14 +26,14 @@ export function hostError(name: string, message: string): Error {
 }
 
 export function createFakeBridge(): FakeBridge {
-  const handlers = new Map<string, FakeHandler>();
+  const handlers = new Map<string, (args: Record<string, unknown>) => unknown>();
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   const calls: RecordedCall[] = [];
 
   return {
     calls,
     handle(name, handler) {
-      handlers.set(name, handler);
+      handlers.set(name, handler as (args: Record<string, unknown>) => unknown);
     },
     emit(event, payload) {
       // Events cross the bridge as JSON, so handlers never share the sender's object.

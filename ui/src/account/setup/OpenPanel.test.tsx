@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { OpenOutcome } from "../../bridge";
+import type { CommandName, OpenOutcome } from "../../bridge";
 import { buttonByText, click, settle, submit, typeInto, type MountedApp } from "../../testing/appHarness";
 import { hostError } from "../../testing/fakeBridge";
 import { answer, callsOf, errorText, later, ledgerOpened, mountSetup, press, SAVED_PLACE, selectedTab } from "./setupTesting";
@@ -25,9 +25,9 @@ const DEFAULT_TEXT =
 const PASSPHRASE_TEXT = "This file is not sealed with your account key — enter the passphrase it was created with.";
 
 // The Open tab on a device without a saved place, reached from the guide.
-async function openTabWithoutSavedPlace(handlers: Record<string, () => unknown> = {}) {
+async function openTabWithoutSavedPlace(handlers: Partial<Record<CommandName, () => unknown>> = {}) {
   app = await mountSetup({
-    setup: (b) => Object.entries(handlers).forEach(([name, handler]) => b.handle(name, handler)),
+    setup: (b) => Object.entries(handlers).forEach(([name, handler]) => b.handle(name as CommandName, handler!)),
   });
   await press("Open Existing File" + "Select your database file on this device");
   return app;
@@ -122,12 +122,12 @@ describe("how an attempt ended", () => {
 });
 
 describe("reconnect view", () => {
-  async function reconnectView(handlers: Record<string, () => unknown>) {
+  async function reconnectView(handlers: Partial<Record<CommandName, () => unknown>>) {
     app = await mountSetup({
       saved: SAVED_PLACE,
       setup: (b) => {
         b.handle("setup.openSaved", () => ({ kind: "reconnect", name: "quavel.sqlite" }));
-        Object.entries(handlers).forEach(([name, handler]) => b.handle(name, handler));
+        Object.entries(handlers).forEach(([name, handler]) => b.handle(name as CommandName, handler!));
       },
     });
   }

@@ -3,7 +3,7 @@
 import type { ComponentChildren, VNode } from "preact";
 import { useAuth } from "../../app/auth";
 import { APP_VERSION, PRODUCT_NAME, PRODUCT_TAGLINE } from "../../app/brand";
-import { auth, toBridgeError } from "../../bridge";
+import { KeyringNotice } from "../KeyringNotice";
 import "../auth.css";
 import "./setup.css";
 
@@ -18,7 +18,7 @@ function SignedInAs(): VNode {
         <span class="setup-user-name">{name || email}</span>
         {name && email && <span class="setup-user-email">{email}</span>}
       </div>
-      <button type="button" class="btn btn-secondary setup-sign-out" onClick={signOut}>
+      <button type="button" class="btn btn-secondary setup-sign-out" onClick={() => void signOut("logout")}>
         Sign Out
       </button>
     </div>
@@ -26,11 +26,8 @@ function SignedInAs(): VNode {
 }
 
 function SwitchAccount(): VNode {
-  const { navigate } = useAuth();
-  const switchAccount = () => {
-    void auth.logout().catch((reason) => console.error("[Auth] Sign-out failed:", toBridgeError(reason).message));
-    navigate("/login?switch=true");
-  };
+  const { signOut } = useAuth();
+  const switchAccount = () => void signOut("switch");
   return (
     <p class="setup-switch">
       Need to sign in as a different user?
@@ -54,6 +51,7 @@ export function SetupFrame({ children }: { children: ComponentChildren }): VNode
         </div>
         <SignedInAs />
       </header>
+      <KeyringNotice class="setup-keyring" />
       <main class="setup-main">{children}</main>
       <footer class="setup-footer">
         <SwitchAccount />

@@ -421,8 +421,8 @@ describe("header and footer", () => {
   ])("%s signs out and goes to %s", async (button, route) => {
     app = await mountSetup();
     app.bridge.handle("auth.logout", () => {
-      app!.bridge.emit("auth:changed", signedOut());
-      return {};
+      app!.bridge.emit("auth.changed", signedOut());
+      return { signedOut: true };
     });
     await press(button);
     expect(callsOf(app, "auth.logout")).toHaveLength(1);

@@ -66,7 +66,7 @@ export async function mountSetup({ saved = null, status = LEDGER_ELSEWHERE, setu
 export function ledgerOpened(bridge: FakeBridge, { announce = true } = {}): void {
   const session = signedIn({ isDatabaseOpen: true });
   bridge.handle("auth.state", () => session);
-  if (announce) bridge.emit("auth:changed", session);
+  if (announce) bridge.emit("auth.changed", session);
 }
 
 // A command answer the test lets go of when it chooses.

@@ -1,5 +1,5 @@
 // Goes to "/" after a flow opened the ledger. The flow's answer can arrive
-// before the core's "auth:changed" does; "/" would then send the user straight
+// before the core's "auth.changed" does; "/" would then send the user straight
 // back here, so the page reads the state first when it does not know yet.
 import { useCallback, useRef } from "preact/hooks";
 import { useAuth } from "../../app/auth";

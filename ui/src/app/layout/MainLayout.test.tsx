@@ -103,15 +103,15 @@ describe("main layout", () => {
       setup: (bridge) => {
         bridgeRef = bridge;
         bridge.handle("auth.logout", () => {
-          bridge.emit("auth:changed", signedIn({ user: null, isAuthenticated: false }));
-          return {};
+          bridge.emit("auth.changed", signedIn({ user: null, isAuthenticated: false }));
+          return { signedOut: true };
         });
       },
     });
     await click(sidebar().querySelector(".layout-logout"));
     await settle();
     expect(bridgeRef!.calls.map((c) => c.name)).toContain("auth.logout");
-    expect(app.route()).toBe("/login");
+    expect(app.route()).toBe("/login?logout=true");
     expect(sidebar()).toBeNull();
   });
 });

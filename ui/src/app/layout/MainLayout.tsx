@@ -3,7 +3,7 @@
 // "Log out", and the content area that can be pulled down to reload.
 import type { VNode } from "preact";
 import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
-import { auth, toBridgeError, type AuthUser } from "../../bridge";
+import type { AuthUser } from "../../bridge";
 import { Avatar } from "../../common/Avatar";
 import { CloseIcon, LogOutIcon, PlusIcon } from "../../common/icons";
 import { useAuth } from "../auth";
@@ -121,7 +121,7 @@ const nothingToRefresh: Refresh = () => undefined;
 
 export function MainLayout({ location, outlet }: RouteProps): VNode {
   const { navigate } = useRouter();
-  const { state } = useAuth();
+  const { state, signOut } = useAuth();
   const [drawerOpen, setDrawerOpen] = useState(false);
   const refresh = useRef<Refresh | null>(null);
   const path = location.path;
@@ -157,14 +157,7 @@ export function MainLayout({ location, outlet }: RouteProps): VNode {
     return () => document.removeEventListener("keydown", onKey);
   }, [drawerOpen]);
 
-  const logOut = useCallback(async () => {
-    try {
-      await auth.logout();
-    } catch (reason) {
-      console.error("[Auth] Sign-out failed:", toBridgeError(reason).message);
-    }
-    navigate("/login");
-  }, [navigate]);
+  const logOut = useCallback(() => void signOut("logout"), [signOut]);
 
   return (
     <LayoutContext.Provider value={services}>

@@ -1,0 +1,35 @@
+// The page's one contract with the core: every command and event, one file
+// per area, merged here. `call` and `on` (transport.ts) are typed by these
+// maps, the page tests' fake bridge too, and a core test compares the core's
+// registered names with the keys of Commands.
+import type { AuthCommands, AuthEvents } from "./auth";
+import type { CategoryCommands } from "./categories";
+import type { HostCommands } from "./host";
+import type { MonthCommands, MonthEvents } from "./month";
+import type { SetupCommands } from "./setup";
+import type { StorageCommands } from "./storage";
+import type { RecurringCommands, StoreCommands, StoreEvents } from "./store";
+import type { WalletCommands } from "./wallets";
+
+export type Commands = HostCommands &
+  AuthCommands &
+  SetupCommands &
+  StorageCommands &
+  MonthCommands &
+  StoreCommands &
+  RecurringCommands &
+  WalletCommands &
+  CategoryCommands;
+
+export type Events = AuthEvents & MonthEvents & StoreEvents;
+
+export * from "./transport";
+export * from "./host";
+export * from "./auth";
+export * from "./setup";
+export * from "./storage";
+export * from "./month";
+export * from "./store";
+export * from "./wallets";
+export * from "./categories";
+export { useCoreState } from "./useCoreState";

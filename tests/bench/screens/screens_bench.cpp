@@ -1,14 +1,18 @@
 // The figures of the wallets screen and the categories page on the reference
 // ledger (100,000 transactions; design budget: well under 10 ms each). Each is
-// measured alone and with its JSON text, the form in which it crosses the
-// bridge.
+// measured alone and through the command registry as the page calls it
+// (arguments decoded, figures worked out, the answer's JSON text made).
+#include "bridge/bridge.hpp"
 #include "ledger/db/database.hpp"
+#include "ledger/store/store_commands.hpp"
 #include "ledger/store/store_view.hpp"
 #include "platform/clock.hpp"
 #include "platform/logger.hpp"
 #include "platform/secure_random.hpp"
 #include "reference_ledger.hpp"
 #include "screens/categories/categories_page.hpp"
+#include "screens/categories/category_commands.hpp"
+#include "screens/wallets/wallet_commands.hpp"
 #include "screens/wallets/wallet_figures.hpp"
 
 #include <benchmark/benchmark.h>
@@ -33,17 +37,35 @@ struct ReferenceView {
     NoSave saver;
     StoreDeps deps{db, clock, random, log, saver};
     std::unique_ptr<StoreView> view;
+    // The same ledger behind the commands, as the page reaches it.
+    StoreViews views{deps};
+    bridge::CommandRegistry registry;
+    std::string viewId;
 
     ReferenceView() {
         db.openDatabase(bench::buildReferenceLedger());
         view = std::make_unique<StoreView>(deps);
+        registerStoreCommands(registry, views, nullptr);
+        screens::wallets::registerWalletCommands(registry, views);
+        screens::categories::registerCategoryCommands(registry, views);
+        viewId = views.open(registry.pageGeneration());
+    }
+
+    // One call as the page makes it; the answer is turned into its JSON text.
+    std::size_t call(const char* name) {
+        std::size_t size = 0;
+        registry.dispatch(name, nlohmann::json{{"viewId", viewId}},
+                          bridge::Reply([&](bool, const nlohmann::json& value) { size = value.dump().size(); }));
+        return size;
     }
 };
 
-const StoreView& referenceView() {
-    static ReferenceView reference;
-    return *reference.view;
+ReferenceView& reference() {
+    static ReferenceView instance;
+    return instance;
 }
+
+const StoreView& referenceView() { return *reference().view; }
 
 void BM_WalletsScreen(benchmark::State& state) {
     const StoreView& view = referenceView();
@@ -53,11 +75,11 @@ void BM_WalletsScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_WalletsScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_WalletsScreenAsJson(benchmark::State& state) {
-    const StoreView& view = referenceView();
-    for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json(screens::wallets::walletsScreen(view)).dump());
+void BM_WalletsScreenThroughTheBridge(benchmark::State& state) {
+    auto& ref = reference();
+    for (auto _ : state) benchmark::DoNotOptimize(ref.call("wallets.screen"));
 }
-BENCHMARK(BM_WalletsScreenAsJson)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WalletsScreenThroughTheBridge)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_CategoriesPage(benchmark::State& state) {
     const StoreView& view = referenceView();
@@ -67,11 +89,11 @@ void BM_CategoriesPage(benchmark::State& state) {
 }
 BENCHMARK(BM_CategoriesPage)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_CategoriesPageAsJson(benchmark::State& state) {
-    const StoreView& view = referenceView();
-    for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json(screens::categories::categoriesPage(view)).dump());
+void BM_CategoriesPageThroughTheBridge(benchmark::State& state) {
+    auto& ref = reference();
+    for (auto _ : state) benchmark::DoNotOptimize(ref.call("categories.page"));
 }
-BENCHMARK(BM_CategoriesPageAsJson)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CategoriesPageThroughTheBridge)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The floor under both: one walk over the transactions reading two fields.
 void BM_WalkOnly(benchmark::State& state) {

@@ -5,14 +5,21 @@ import type { VNode } from "preact";
 import { LoginScreen } from "../account/LoginScreen";
 import { RegisterScreen } from "../account/RegisterScreen";
 import { SetupScreen } from "../account/setup/SetupScreen";
+import { CategoriesPage } from "../screens/categories/CategoriesPage";
 import { GuestRoute, ProtectedRoute, SetupRoute } from "./guards";
 import { EmptyContent, MainLayout } from "./layout/MainLayout";
 import { LAYOUT_ROUTES } from "./layout/navigation";
 import { ANY_OTHER_PATH, Redirect, type RouteDefinition } from "./router";
+import { WalletsScreen } from "../screens/wallets/WalletsScreen";
 
 function ToRoot(): VNode {
   return <Redirect to="/" />;
 }
+
+// The screens built so far, by path.
+const SCREENS: Record<string, RouteDefinition["screen"]> = {
+  "/wallets": WalletsScreen,
+};
 
 export const appRoutes: RouteDefinition[] = [
   { path: "/login", guard: GuestRoute, screen: LoginScreen },
@@ -22,7 +29,10 @@ export const appRoutes: RouteDefinition[] = [
     path: "/",
     guard: ProtectedRoute,
     screen: MainLayout,
-    children: [{ index: true, screen: EmptyContent }, ...LAYOUT_ROUTES.map((path) => ({ path, screen: EmptyContent }))],
+    children: [
+      { index: true, screen: EmptyContent },
+      { path: "/categories", screen: CategoriesPage },
+      ...LAYOUT_ROUTES.map((path) => ({ path, screen: SCREENS[path] ?? EmptyContent }))],
   },
   { path: ANY_OTHER_PATH, screen: ToRoot },
 ];

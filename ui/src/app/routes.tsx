@@ -19,6 +19,7 @@ function ToRoot(): VNode {
 // The screens built so far, by path.
 const SCREENS: Record<string, RouteDefinition["screen"]> = {
   "/wallets": WalletsScreen,
+  "/categories": CategoriesPage,
 };
 
 export const appRoutes: RouteDefinition[] = [
@@ -31,8 +32,8 @@ export const appRoutes: RouteDefinition[] = [
     screen: MainLayout,
     children: [
       { index: true, screen: EmptyContent },
-      { path: "/categories", screen: CategoriesPage },
-      ...LAYOUT_ROUTES.map((path) => ({ path, screen: SCREENS[path] ?? EmptyContent }))],
+      ...LAYOUT_ROUTES.map((path) => ({ path, screen: SCREENS[path] ?? EmptyContent })),
+    ],
   },
   { path: ANY_OTHER_PATH, screen: ToRoot },
 ];

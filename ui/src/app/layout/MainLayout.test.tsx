@@ -31,8 +31,11 @@ const currentLabels = (root: ParentNode) =>
 const entry = (root: ParentNode, label: string) =>
   [...root.querySelectorAll<HTMLElement>(".layout-nav-entry")].find((e) => e.textContent === label);
 
+// Routes whose screens are built draw them instead of the empty area.
+const BUILT_SCREENS = new Set(["/wallets"]);
+
 describe("main layout", () => {
-  it.each(["/", ...LAYOUT_ROUTES])("frames %s with an empty content area", async (route) => {
+  it.each(["/", ...LAYOUT_ROUTES.filter((route) => !BUILT_SCREENS.has(route))])("frames %s with an empty content area", async (route) => {
     app = await mountApp({ route, state: withLedger() });
     expect(app.route()).toBe(route);
     expect(sidebar()).not.toBeNull();

@@ -1,0 +1,221 @@
+// The wallets screen: a card per wallet with its balance, income and expenses,
+// and the Add, Edit and Delete dialogs. The cards' figures and texts and what
+// each dialog starts with and changes come from the core; this file draws them
+// and keeps the fields while the user types.
+import type { VNode } from "preact";
+import { useEffect, useState } from "preact/hooks";
+import { useRouter } from "../../app/router";
+import {
+  toBridgeError,
+  wallets,
+  type AddWalletDialog,
+  type Confirmation,
+  type EditWalletDialog,
+  type WalletCard,
+  type WalletFields,
+  type WalletsScreen as WalletsScreenData,
+} from "../../bridge";
+import { PlusIcon, WalletIcon } from "../../common/icons";
+import { PencilIcon, TrashIcon } from "../common/actionIcons";
+import { useStoreView } from "../common/useStoreView";
+import { AddWalletForm, DeleteWalletConfirm, EditWalletForm } from "./WalletDialogs";
+import "./wallets.css";
+
+function logFailure(what: string) {
+  return (reason: unknown) => console.error(`[wallets] ${what}:`, toBridgeError(reason).message);
+}
+
+export function WalletsScreen(): VNode {
+  const { viewId, revision, changed } = useStoreView();
+  const { navigate } = useRouter();
+  const [screen, setScreen] = useState<WalletsScreenData | null>(null);
+  // The Add dialog's fields outlive its closing: a blank name keeps them.
+  const [adding, setAdding] = useState<AddWalletDialog | null>(null);
+  const [addOpen, setAddOpen] = useState(false);
+  const [editing, setEditing] = useState<EditWalletDialog | null>(null);
+  const [deleting, setDeleting] = useState<{ walletId: string; confirmation: Confirmation } | null>(null);
+
+  useEffect(() => {
+    if (viewId === null) return;
+    let live = true;
+    wallets.screen(viewId).then((next) => {
+      if (live) setScreen(next);
+    }, logFailure("Could not read the wallets"));
+    return () => {
+      live = false;
+    };
+  }, [viewId, revision]);
+
+  const openAdd = () => {
+    if (adding) {
+      setAddOpen(true);
+      return;
+    }
+    wallets.addDialog().then((dialog) => {
+      setAdding(dialog);
+      setAddOpen(true);
+    }, logFailure("Could not open the Add dialog"));
+  };
+
+  const create = (fields: WalletFields) => {
+    setAddOpen(false);
+    if (viewId === null || !adding) return;
+    setAdding({ ...adding, fields });
+    wallets.add(viewId, fields).then((answer) => {
+      setAdding((current) => (current ? { ...current, fields: answer.fields } : current));
+      if (answer.walletId !== "") changed();
+    }, logFailure("Could not add the wallet"));
+  };
+
+  const openEdit = (walletId: string) => {
+    if (viewId === null) return;
+    wallets.editDialog(viewId, walletId).then((dialog) => {
+      if (dialog) setEditing(dialog);
+    }, logFailure("Could not open the Edit dialog"));
+  };
+
+  const save = (fields: WalletFields) => {
+    if (viewId === null || !editing) return;
+    const walletId = editing.walletId;
+    setEditing(null);
+    wallets.save(viewId, walletId, fields).then(changed, logFailure("Could not save the wallet"));
+  };
+
+  const askDelete = (walletId: string) => {
+    wallets.deleteConfirmation().then(
+      (confirmation) => setDeleting({ walletId, confirmation }),
+      logFailure("Could not ask to delete the wallet"),
+    );
+  };
+
+  const confirmDelete = () => {
+    if (viewId === null || !deleting) return;
+    const walletId = deleting.walletId;
+    setDeleting(null);
+    wallets.delete(viewId, walletId).then(changed, logFailure("Could not delete the wallet"));
+  };
+
+  return (
+    <section class="wallets-screen" aria-labelledby="wallets-title">
+      <header class="wallets-header">
+        <h1 id="wallets-title" class="wallets-title">
+          Wallets
+        </h1>
+        <button type="button" class="wallets-add" aria-label="Add wallet" title="Add wallet" onClick={openAdd}>
+          <PlusIcon size={20} />
+        </button>
+      </header>
+      {screen && (
+        <div class="wallets-grid">
+          {screen.wallets.map((card) => (
+            <WalletCardView
+              key={card.id}
+              card={card}
+              canDelete={screen.canDelete}
+              onOpen={() => navigate(card.transactionsRoute)}
+              onEdit={() => openEdit(card.id)}
+              onDelete={() => askDelete(card.id)}
+            />
+          ))}
+        </div>
+      )}
+      {addOpen && adding && (
+        <AddWalletForm dialog={adding} onCancel={() => setAddOpen(false)} onCreate={create} />
+      )}
+      {editing && <EditWalletForm dialog={editing} onCancel={() => setEditing(null)} onSave={save} />}
+      {deleting && (
+        <DeleteWalletConfirm
+          confirmation={deleting.confirmation}
+          onCancel={() => setDeleting(null)}
+          onConfirm={confirmDelete}
+        />
+      )}
+    </section>
+  );
+}
+
+interface CardProps {
+  card: WalletCard;
+  canDelete: boolean;
+  onOpen(): void;
+  onEdit(): void;
+  onDelete(): void;
+}
+
+function WalletCardView({ card, canDelete, onOpen, onEdit, onDelete }: CardProps): VNode {
+  const titleId = `wallet-name-${card.id}`;
+  return (
+    <article
+      class="wallet-card"
+      data-wallet-id={card.id}
+      aria-labelledby={titleId}
+      style={{ "--wallet-color": card.color }}
+      onClick={onOpen}
+    >
+      <span class="wallet-card-band" style={{ background: card.color }} />
+      <div class="wallet-card-top">
+        <span class="wallet-card-icon" style={{ background: `${card.color}20` }}>
+          {card.iconIsEmoji ? (
+            <span class="wallet-card-emoji">{card.icon}</span>
+          ) : (
+            <span class="wallet-card-glyph" style={{ color: card.color }} data-glyph="wallet">
+              <WalletIcon size={22} />
+            </span>
+          )}
+        </span>
+        <div class="wallet-card-names">
+          {/* The name is the card's link for the keyboard: Enter opens the wallet's transactions. */}
+          <a
+            id={titleId}
+            class="wallet-card-name"
+            href={`#${card.transactionsRoute}`}
+            onClick={(event) => {
+              event.preventDefault();
+              event.stopPropagation();
+              onOpen();
+            }}
+          >
+            {card.name}
+          </a>
+          <span class="wallet-card-currency">{card.currency.toUpperCase()}</span>
+        </div>
+        <div class="wallet-card-actions" onClick={(event) => event.stopPropagation()}>
+          <button type="button" class="wallet-card-action" aria-label={`Edit ${card.name}`} title="Edit" onClick={onEdit}>
+            <PencilIcon />
+          </button>
+          {canDelete && (
+            <button
+              type="button"
+              class="wallet-card-action is-danger"
+              aria-label={`Delete ${card.name}`}
+              title="Delete"
+              onClick={onDelete}
+            >
+              <TrashIcon />
+            </button>
+          )}
+        </div>
+      </div>
+      <div class="wallet-card-balance">
+        <span class="wallet-card-label">Balance</span>
+        <span class={`wallet-card-amount${card.balanceBelowZero ? " is-negative" : ""}`} data-figure="balance">
+          {card.balanceText}
+        </span>
+      </div>
+      <div class="wallet-card-totals">
+        <div class="wallet-card-total">
+          <span class="wallet-card-label">Income</span>
+          <span class="wallet-card-value is-income" data-figure="income">
+            {card.incomeText}
+          </span>
+        </div>
+        <div class="wallet-card-total">
+          <span class="wallet-card-label">Expenses</span>
+          <span class="wallet-card-value is-expense" data-figure="expenses">
+            {card.expensesText}
+          </span>
+        </div>
+      </div>
+    </article>
+  );
+}

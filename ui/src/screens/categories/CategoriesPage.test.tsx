@@ -1,15 +1,11 @@
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { CategoriesPage, CategoryCard, CategoryDialog, CategoryLine, Choosers } from "../../bridge";
+import type { CategoriesPage, CategoryCard, CategoryDialog, CategoryLine } from "../../bridge";
 import { buttonByText, click, mountApp, pressKey, settle, signedIn, submit, typeInto, type MountedApp } from "../../testing/appHarness";
 import type { FakeBridge } from "../../testing/fakeBridge";
 import { forgetChoosers } from "../common/useChoosers";
+import { CHOOSERS } from "./testFixtures";
 
-export const CHOOSERS: Choosers = {
-  colorSwatches: ["#00D1A0", "#081F3A", "#F5C056", "#3B82F6", "#8B5CF6", "#EF4444", "#F97316", "#06B6D4"],
-  emojiGroups: [{ label: "Finance", emojis: ["💰", "💵", "💳"] }],
-  defaultIcon: "🏷️",
-};
 
 const line = (over: Partial<CategoryLine>): CategoryLine => ({
   id: "x",

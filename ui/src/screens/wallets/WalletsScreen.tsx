@@ -3,9 +3,11 @@
 // each dialog starts with and changes come from the core; this file draws them
 // and keeps the fields while the user types.
 import type { VNode } from "preact";
-import { useEffect, useState } from "preact/hooks";
+import { useCallback, useEffect, useState } from "preact/hooks";
+import { useLayoutRefresh } from "../../app/layout/layoutContext";
 import { useRouter } from "../../app/router";
 import {
+  call,
   toBridgeError,
   wallets,
   type AddWalletDialog,
@@ -34,6 +36,14 @@ export function WalletsScreen(): VNode {
   const [addOpen, setAddOpen] = useState(false);
   const [editing, setEditing] = useState<EditWalletDialog | null>(null);
   const [deleting, setDeleting] = useState<{ walletId: string; confirmation: Confirmation } | null>(null);
+
+  // Pulling the list down reads the ledger again into this screen's view.
+  const refresh = useCallback(async () => {
+    if (viewId === null) return;
+    await call("store.refresh", { viewId }).catch(logFailure("Could not read the ledger again"));
+    changed();
+  }, [viewId, changed]);
+  useLayoutRefresh(refresh);
 
   useEffect(() => {
     if (viewId === null) return;

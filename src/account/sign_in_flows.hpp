@@ -32,7 +32,7 @@ public:
     void requestAccountRecovery(const std::string& email, Done done);
     // The banned notice's "Sign Out Now": hides the notice and signs out as
     // `logout` does; once signed out the page goes to the sign-in screen.
-    void signOutBanned(IfUnsaved ifUnsaved, std::function<void(SignOutResult)> done);
+    void signOutBanned(IfUnsaved ifUnsaved = IfUnsaved::StaySignedIn, std::function<void(SignOutResult)> done = {});
     // Where a finished sign-in goes: "/" with an open ledger, else "/setup".
     std::string homeRoute() const;
 

@@ -10,7 +10,8 @@ import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import { startApp, startServer, screenshot, waitFor, makeHome, cleanup, keepLog, unusedDialogAnswers } from '../lib/harness.mjs';
 import { latestCode, newUser, registerUser, serverEnv, signIn } from '../lib/account.mjs';
-import { pageOf } from '../lib/page.mjs';
+import { addTransaction, transactionTitles } from '../lib/ledger.mjs';
+import { isShown, pageOf, resizeTo } from '../lib/page.mjs';
 
 // A line no dialog should ever use: while it is still in the answers file,
 // no dialog was asked after the scripted ones.
@@ -57,11 +58,6 @@ async function stop(app) {
   await app.stop();
 }
 
-const isShown = async (driver, css) => {
-  const found = await driver.findElements(By.css(css));
-  return found.length > 0 && (await found[0].isDisplayed());
-};
-
 // The labels of the setup screen's tabs, in order.
 async function tabLabels(driver) {
   const tabs = await driver.findElements(By.css('[role="tab"]'));
@@ -79,37 +75,6 @@ async function selectTab(driver, label) {
 
 // The main layout on the dashboard route: on a wide window the sidebar with
 // the brand and its entries, and no bottom bar.
-// The page's own bridge, as the money screens will use it.
-function bridgeCall(driver, name, args = {}) {
-  return driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     window.quavel.call(arguments[0], arguments[1]).then(
-       (value) => done({ ok: true, value }),
-       (error) => done({ ok: false, error: String(error && error.message) }));`,
-    name,
-    args,
-  ).then((answer) => {
-    if (!answer.ok) throw new Error(`${name} failed: ${answer.error}`);
-    return answer.value;
-  });
-}
-
-async function addTransaction(driver, title) {
-  const { viewId } = await bridgeCall(driver, 'store.open');
-  await bridgeCall(driver, 'store.addTransaction', {
-    viewId,
-    transaction: { title, amount: 3.5, date: '2026-12-01', time: '09:30', type: 'expense', walletId: '0' },
-  });
-  await bridgeCall(driver, 'store.close', { viewId });
-}
-
-async function transactionTitles(driver) {
-  const { viewId } = await bridgeCall(driver, 'store.open');
-  const page = await bridgeCall(driver, 'store.transactions', { viewId, limit: 100 });
-  await bridgeCall(driver, 'store.close', { viewId });
-  return page.items.map((row) => row.title);
-}
-
 async function waitForLayout(driver, what) {
   const page = pageOf(driver);
   await waitFor(async () => (await page.route()) === '/' && (await isShown(driver, '[data-testid="sidebar"]')), {
@@ -123,11 +88,6 @@ async function waitForLayout(driver, what) {
   assert.deepEqual(await Promise.all(entries.map((e) => e.getText())), SIDEBAR_ENTRIES);
   assert.ok(text.includes('Add Transaction'), 'the sidebar offers "Add Transaction"');
   assert.equal(await isShown(driver, '[data-testid="bottom-bar"]'), false, 'no bottom bar on a wide window');
-}
-
-async function resizeTo(driver, { width, height }) {
-  await driver.manage().window().setRect({ width, height });
-  await waitFor(async () => (await pageOf(driver).innerSize())[0] === width, { what: `a ${width} px wide window` });
 }
 
 // Wide and narrow screenshots of the layout; on the narrow window the bottom

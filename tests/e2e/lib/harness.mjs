@@ -57,17 +57,30 @@ function waitForLine(child, pattern, what, timeoutMs = 15000) {
   });
 }
 
-// The local account server on a free loopback port.
-export async function startServer(dataDir) {
+// The local account server on a free loopback port, or on `port` (a server
+// started again on the same port and folder is the same server to the
+// program: it went offline and came back).
+export async function startServer(dataDir, { port = 0 } = {}) {
   const bin = required('QUAVEL_SERVER_BIN');
   const dir = dataDir || mkdtempSync(path.join(tmpdir(), 'quavel-e2e-server-'));
-  const child = spawn(bin, ['--port', '0', '--data-dir', dir, '--dev'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(bin, ['--port', String(port), '--data-dir', dir, '--dev'], { stdio: ['ignore', 'pipe', 'pipe'] });
   const [, origin] = await waitForLine(child, /listening on (http:\/\/127\.0\.0\.1:\d+)/, 'quavel-server');
+  const exited = new Promise((resolve) => child.once('exit', resolve));
   return {
     origin,
     dataDir: dir,
+    // Resolves once the server has exited, so its port is free again.
     async stop() {
       child.kill('SIGTERM');
+      child.kill('SIGCONT'); // a paused server must wake up to exit
+      await exited;
+    },
+    // A server that stops answering without closing its connections.
+    pause() {
+      child.kill('SIGSTOP');
+    },
+    resume() {
+      child.kill('SIGCONT');
     },
   };
 }

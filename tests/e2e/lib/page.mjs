@@ -28,3 +28,15 @@ export function pageOf(driver) {
   };
   return page;
 }
+
+// Whether the first element matching `css` is there and shown.
+export async function isShown(driver, css) {
+  const found = await driver.findElements(By.css(css));
+  return found.length > 0 && (await found[0].isDisplayed());
+}
+
+// Resizes the window and waits until the page has the new width.
+export async function resizeTo(driver, { width, height }) {
+  await driver.manage().window().setRect({ width, height });
+  await waitFor(async () => (await pageOf(driver).innerSize())[0] === width, { what: `a ${width} px wide window` });
+}

@@ -51,7 +51,13 @@ const card = (driver, name) =>
 const cardNames = (driver) =>
   driver.executeScript(
     "return [...document.querySelectorAll('.category-card-head .category-name')].map((e) => e.textContent)");
-const dialogText = (driver) => driver.findElement(By.css('[role="dialog"], [role="alertdialog"]')).getText();
+// The dialog's words once it has faded in (WebDriver reads nothing from a
+// panel still at opacity 0).
+async function dialogText(driver, title) {
+  const read = () => driver.findElement(By.css('.dialog-panel')).getText();
+  await waitFor(async () => (await read()).includes(title), { what: `the dialog "${title}"` });
+  return read();
+}
 const noDialog = (driver, what) =>
   waitFor(async () => !(await isShown(driver, '.dialog-backdrop')), { what: `${what} closed` });
 
@@ -86,7 +92,7 @@ test('categories are added, edited and deleted from their page', async () => {
     // A new category: the type switch, a colour, and Enter to save.
     await driver.findElement(By.css('[aria-label="New Category"]')).click();
     await page.autofocused('Name');
-    const newText = await dialogText(driver);
+    const newText = await dialogText(driver, 'New Category');
     for (const words of ['New Category', 'expense', 'income', 'Color', 'Cancel', 'Save']) assert.ok(newText.includes(words), `"${words}" in the new category dialog`);
     assert.equal(await page.button('Save').isEnabled(), false, 'Save waits for a name');
     await driver.findElement(By.css('[data-color="#8B5CF6"]')).click();
@@ -94,12 +100,12 @@ test('categories are added, edited and deleted from their page', async () => {
     await page.field('Name').sendKeys('Pets', Key.ENTER);
     await noDialog(driver, 'the new category dialog');
     await waitFor(async () => (await cardNames(driver)).includes('Pets'), { what: 'the Pets card' });
-    assert.equal(await card(driver, 'Pets').findElement(By.css('.category-summary')).getText(), '0 transactions');
+    assert.equal(await card(driver, 'Pets').findElement(By.css('.category-summary')).getAttribute('textContent'), '0 transactions');
 
     // A subcategory from the card, with an icon from the picker.
     await card(driver, 'Pets').findElement(By.css('[title="Add subcategory"]')).click();
     await page.autofocused('Name');
-    const subText = await dialogText(driver);
+    const subText = await dialogText(driver, 'New Subcategory');
     assert.ok(subText.includes('New Subcategory') && subText.includes('Under: Pets'), subText);
     assert.equal(await isShown(driver, '.category-type-switch'), false, 'no type switch for a subcategory');
     await driver.findElement(By.css('[aria-label="Pick icon"]')).click();
@@ -107,34 +113,32 @@ test('categories are added, edited and deleted from their page', async () => {
     await page.field('Name').sendKeys('Vet');
     await page.button('Save').click();
     await noDialog(driver, 'the subcategory dialog');
-    await waitFor(async () => (await card(driver, 'Pets').getText()).includes('Vet'), { what: 'Vet under Pets, unfolded' });
-    assert.equal(await card(driver, 'Pets').findElement(By.css('.category-summary')).getText(), '0 transactions · 1 subcategory');
-    assert.ok((await card(driver, 'Pets').getText()).includes('Add subcategory'));
+    await waitFor(async () => (await card(driver, 'Pets').getAttribute('textContent')).includes('Vet'), { what: 'Vet under Pets, unfolded' });
+    assert.equal(await card(driver, 'Pets').findElement(By.css('.category-summary')).getAttribute('textContent'), '0 transactions · 1 subcategory');
+    assert.ok((await card(driver, 'Pets').getAttribute('textContent')).includes('Add subcategory'));
 
     // Editing the subcategory: prefilled, renamed.
     await driver.findElement(By.css('[aria-label="Edit Vet"]')).click();
     await page.autofocused('Name');
-    assert.ok((await dialogText(driver)).includes('Edit Subcategory'));
+    await dialogText(driver, 'Edit Subcategory');
     assert.equal(await page.field('Name').getAttribute('value'), 'Vet');
     await page.field('Name').sendKeys(' visits');
     await page.button('Save').click();
     await noDialog(driver, 'the edit dialog');
-    await waitFor(async () => (await card(driver, 'Pets').getText()).includes('Vet visits'), { what: 'the new name' });
+    await waitFor(async () => (await card(driver, 'Pets').getAttribute('textContent')).includes('Vet visits'), { what: 'the new name' });
     await shotsAtBothWidths(driver, 'categories-page');
     await assertNoSidewaysScroll(driver, 'the categories page');
 
     // Deleting the subcategory is asked about, and Cancel keeps it.
     await driver.findElement(By.css('[aria-label="Delete Vet visits"]')).click();
-    await page.waitForText('Delete Subcategory');
-    assert.ok((await dialogText(driver)).includes('Delete "Vet visits"? Transactions using it will lose their category.'));
+    assert.ok((await dialogText(driver, 'Delete Subcategory')).includes('Delete "Vet visits"? Transactions using it will lose their category.'));
     await page.button('Cancel').click();
     await noDialog(driver, 'the question');
-    assert.ok((await card(driver, 'Pets').getText()).includes('Vet visits'));
+    assert.ok((await card(driver, 'Pets').getAttribute('textContent')).includes('Vet visits'));
 
     // Deleting the category names its subcategory too, and takes both.
     await card(driver, 'Pets').findElement(By.css('[aria-label="Delete Pets"]')).click();
-    await page.waitForText('Delete Category');
-    const question = await dialogText(driver);
+    const question = await dialogText(driver, 'Delete Category');
     assert.ok(
       question.includes('Delete "Pets" and its 1 subcategory? All associated transactions will lose their category.'),
       question);

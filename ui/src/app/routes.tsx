@@ -11,7 +11,6 @@ import { EmptyContent, MainLayout } from "./layout/MainLayout";
 import { LAYOUT_ROUTES } from "./layout/navigation";
 import { ANY_OTHER_PATH, Redirect, type RouteDefinition } from "./router";
 import { WalletsScreen } from "../screens/wallets/WalletsScreen";
-import { WalletsScreen } from "../screens/wallets/WalletsScreen";
 
 function ToRoot(): VNode {
   return <Redirect to="/" />;
@@ -21,11 +20,6 @@ function ToRoot(): VNode {
 const SCREENS: Record<string, RouteDefinition["screen"]> = {
   "/wallets": WalletsScreen,
   "/categories": CategoriesPage,
-};
-
-// The screens built so far, by path.
-const SCREENS: Record<string, RouteDefinition["screen"]> = {
-  "/wallets": WalletsScreen,
 };
 
 export const appRoutes: RouteDefinition[] = [

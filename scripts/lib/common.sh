@@ -15,7 +15,7 @@ QUAVEL_DEBIAN_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth webkit2gtk-driver dbus-x11 dbus gnome-keyring libsecret-tools
-  fonts-inter fonts-sora sqlite3 brotli
+  fonts-inter fonts-sora fonts-noto-color-emoji sqlite3 brotli
 )
 
 install_debian_packages() {

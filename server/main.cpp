@@ -2,6 +2,7 @@
 #include "api/server_app.hpp"
 #include "core/options.hpp"
 #include "core/secrets.hpp"
+#include "mail/mail_sender.hpp"
 #include "mail/outbox.hpp"
 
 #include <glib-unix.h>
@@ -32,11 +33,10 @@ int showOutbox(const Options& options, Logger& logger) {
     Database db(options.dataDir / "server.sqlite");
     SystemClock clock;
     Outbox outbox(db, clock, logger);
-    for (const auto& message : outbox.messages(options.showOutboxFor)) {
-        std::cout << "To: " << message["to"].get<std::string>() << "\nSubject: " << message["subject"].get<std::string>()
-                  << "\n\n"
-                  << message["text"].get<std::string>() << "\n----\n";
-    }
+    // A code or password not yet delivered is shown here once, then dropped.
+    for (const auto& message : outbox.takeMessages(options.showOutboxFor, "show-outbox"))
+        writeMail(std::cout, message["to"].get<std::string>(), message["subject"].get<std::string>(),
+                  message["text"].get<std::string>());
     return 0;
 }
 
@@ -69,22 +69,35 @@ int main(int argc, char** argv) {
     try {
         if (options.showOutbox) return showOutbox(options, logger);
 
+        // No mail server yet: e-mails are printed for whoever started the
+        // server. A --dev server keeps them for the outbox endpoint instead,
+        // and tests move its clock.
+        TerminalMailSender terminal(std::cout);
+        SystemClock systemClock;
+        AdjustableClock devClock;
         ServerConfig config;
         config.dataDir = options.dataDir;
         config.api.devEndpoints = options.dev;
         config.api.cloudEnabled = options.cloudEnabled;
         config.api.cloudMaxBytes = static_cast<std::size_t>(options.cloudMaxMegabytes) * 1024 * 1024;
         config.api.realtimeTokenLifetimeMs = options.realtimeTokenTtlSeconds * 1000;
-        SystemClock clock;
+        config.mailSender = options.dev ? nullptr : &terminal;
+        config.devClock = options.dev ? &devClock : nullptr;
+        const Clock& clock = options.dev ? static_cast<const Clock&>(devClock) : systemClock;
         ServerApp app(config, clock, logger);
         if (options.adminEmail) app.setAdministrator(*options.adminEmail, readPasswordFile(*options.adminPasswordFile));
 
         const int port = app.listen(options.host, options.port);
         const bool ipv6 = options.host.find(':') != std::string::npos;
-        std::cout << "listening on http://" << (ipv6 ? "[" + options.host + "]" : options.host) << ":" << port
-                  << std::endl;
+        const std::string origin =
+            "http://" + (ipv6 ? "[" + options.host + "]" : options.host) + ":" + std::to_string(port);
+        std::cout << "listening on " << origin << std::endl;
+        // Also in the log, for a starter that shows standard output (the
+        // printed e-mails) to the user and keeps only the log to itself.
+        logger.info("[server] listening on", origin);
         logger.info("[server] data folder", options.dataDir.string());
         if (options.dev) logger.warning("[server] development endpoints are on (/api/dev/)");
+        else logger.info("[mail] no mail server is set up: e-mails are printed on standard output");
 
         GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
         const guint sigint = g_unix_signal_add(SIGINT, quitLoop, loop);

@@ -53,7 +53,7 @@ std::optional<Account> AccountStore::findByLogin(const std::string& login) {
     return findByEmail(login);
 }
 
-Account AccountStore::create(const PendingRegistration& registration) {
+Account AccountStore::create(const RegistrationRequest& registration) {
     Account account;
     account.id = secrets::randomId();
     account.name = registration.name;
@@ -94,39 +94,18 @@ void AccountStore::setTemporaryPassword(const std::string& id, const std::string
         .run();
 }
 
+void AccountStore::clearTemporaryPassword(const std::string& id) {
+    db_.prepare("UPDATE accounts SET temp_password_hash = NULL, temp_password_expires = NULL WHERE id = ?1")
+        .bind(1, id)
+        .run();
+}
+
 void AccountStore::setStatus(const std::string& id, const std::string& status) {
     db_.prepare("UPDATE accounts SET status = ?2 WHERE id = ?1").bind(1, id).bind(2, status).run();
 }
 
 void AccountStore::markDbInitialized(const std::string& id) {
     db_.prepare("UPDATE accounts SET db_initialized = 1 WHERE id = ?1").bind(1, id).run();
-}
-
-void AccountStore::savePending(const PendingRegistration& registration) {
-    db_.prepare("INSERT INTO pending_registrations (email, name, username, password_hash, terms_version, created_at) "
-                "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (email) DO UPDATE SET name = excluded.name, "
-                "username = excluded.username, password_hash = excluded.password_hash, "
-                "terms_version = excluded.terms_version, created_at = excluded.created_at")
-        .bind(1, registration.email)
-        .bind(2, registration.name)
-        .bind(3, registration.username)
-        .bind(4, registration.passwordHash)
-        .bind(5, registration.termsVersion)
-        .bind(6, clock_.nowMs())
-        .run();
-}
-
-std::optional<PendingRegistration> AccountStore::findPending(const std::string& email) {
-    auto statement = db_.prepare(
-        "SELECT email, name, username, password_hash, terms_version FROM pending_registrations WHERE email = ?1");
-    statement.bind(1, email);
-    if (!statement.step()) return std::nullopt;
-    return PendingRegistration{statement.text(0), statement.text(1), statement.text(2), statement.text(3),
-                               statement.text(4)};
-}
-
-void AccountStore::deletePending(const std::string& email) {
-    db_.prepare("DELETE FROM pending_registrations WHERE email = ?1").bind(1, email).run();
 }
 
 } // namespace quavel::server

@@ -1,5 +1,6 @@
 #pragma once
-// Accounts and registrations waiting for their e-mail code.
+// Accounts: who they are, their passwords and state.
+#include "accounts/registration_requests.hpp"
 #include "core/clock.hpp"
 #include "db/database.hpp"
 
@@ -29,14 +30,6 @@ struct Account {
     nlohmann::json userRecord() const;
 };
 
-struct PendingRegistration {
-    std::string email;
-    std::string name;
-    std::string username;
-    std::string passwordHash;
-    std::string termsVersion;
-};
-
 class AccountStore {
 public:
     AccountStore(Database& db, const Clock& clock) : db_(db), clock_(clock) {}
@@ -48,15 +41,13 @@ public:
     std::optional<Account> findByLogin(const std::string& login);
 
     // Creates the account with a fresh id and its account key, made once here.
-    Account create(const PendingRegistration& registration);
+    Account create(const RegistrationRequest& registration);
     void setPassword(const std::string& id, const std::string& passwordHash);
     void setTemporaryPassword(const std::string& id, const std::string& hash, std::int64_t expiresAt);
+    // The temporary password works once: signing in with it uses it up.
+    void clearTemporaryPassword(const std::string& id);
     void setStatus(const std::string& id, const std::string& status);
     void markDbInitialized(const std::string& id);
-
-    void savePending(const PendingRegistration& registration);
-    std::optional<PendingRegistration> findPending(const std::string& email);
-    void deletePending(const std::string& email);
 
 private:
     std::optional<Account> findWhere(const char* sql, const std::string& value);

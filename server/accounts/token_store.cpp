@@ -49,4 +49,11 @@ void TokenStore::clearMustChangePassword(const std::string& subjectId) {
         .run();
 }
 
+void TokenStore::endOtherSessions(const std::string& subjectId, const std::string& keepToken) {
+    db_.prepare("DELETE FROM tokens WHERE kind = 'session' AND subject_id = ?1 AND token_hash <> ?2")
+        .bind(1, subjectId)
+        .bind(2, secrets::sha256Hex(keepToken))
+        .run();
+}
+
 } // namespace quavel::server

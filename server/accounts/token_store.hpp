@@ -34,6 +34,8 @@ public:
     // The live record of a token; expired and unknown tokens give nullopt.
     std::optional<TokenRecord> find(TokenKind kind, const std::string& token);
     void clearMustChangePassword(const std::string& subjectId);
+    // Ends every session of the account except the one of `keepToken`.
+    void endOtherSessions(const std::string& subjectId, const std::string& keepToken);
 
 private:
     Database& db_;

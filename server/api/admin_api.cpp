@@ -7,15 +7,26 @@
 namespace quavel::server {
 
 namespace {
-Response adminLogin(ApiContext& context, const Request& request) {
+Reply adminLogin(ApiContext& context, const Request& request) {
     const JsonBody body(request.body);
     const std::string email = lowerCased(trimmed(body.requiredText("email", kMaxEmailLength + 64)));
-    const std::string password = body.requiredText("password", kMaxPasswordLength);
+    std::string password = body.requiredText("password", kMaxPasswordLength);
     const auto admin = context.admins.findByEmail(email);
-    if (!admin || !secrets::verifyPassword(admin->passwordHash, password)) throw ApiError(401, "Invalid credentials");
-    const auto session = context.tokens.issue(TokenKind::Admin, admin->id, context.settings.adminSessionLifetimeMs);
-    context.logger.info("[admin] administrator signed in", admin->id);
-    return Response::json({{"token", session.token}});
+    // Limited and timed like the users' sign-in.
+    const SignInAttempt attempt = beginSignInAttempt(context, "admin:" + email, request);
+    const std::string hash = admin ? admin->passwordHash : context.standInPasswordHash;
+    return OffLoop{
+        [&context, attempt, adminId = admin ? admin->id : std::string(), hash, password = std::move(password)] {
+            const bool matches = secrets::verifyPassword(hash, password);
+            return [&context, attempt, adminId, matches] {
+                if (!matches || adminId.empty()) throw ApiError(401, "Invalid credentials");
+                signInSucceeded(context, attempt);
+                const auto session =
+                    context.tokens.issue(TokenKind::Admin, adminId, context.settings.adminSessionLifetimeMs);
+                context.logger.info("[admin] administrator signed in", adminId);
+                return Response::json({{"token", session.token}});
+            };
+        }};
 }
 
 Response updateUser(ApiContext& context, const Request& request) {

@@ -4,6 +4,8 @@
 #include "accounts/account_store.hpp"
 #include "accounts/admin_store.hpp"
 #include "accounts/legacy_data_store.hpp"
+#include "accounts/registration_requests.hpp"
+#include "accounts/sign_in_limits.hpp"
 #include "accounts/token_store.hpp"
 #include "accounts/verification_codes.hpp"
 #include "cloud/cloud_store.hpp"
@@ -25,21 +27,29 @@ struct ApiSettings {
     std::int64_t sessionLifetimeMs = 30LL * 24 * 60 * 60 * 1000;
     std::int64_t adminSessionLifetimeMs = 12LL * 60 * 60 * 1000;
     std::int64_t realtimeTokenLifetimeMs = 60LL * 60 * 1000;
-    std::int64_t temporaryPasswordLifetimeMs = 24LL * 60 * 60 * 1000;
+    // Short: the password travels by e-mail, and it works only once.
+    std::int64_t temporaryPasswordLifetimeMs = 60LL * 60 * 1000;
 };
 
 struct ApiContext {
     const Clock& clock;
     Logger& logger;
     AccountStore& accounts;
+    RegistrationRequests& registrations;
     AdminStore& admins;
     TokenStore& tokens;
     VerificationCodes& codes;
+    SignInLimits& signInLimits;
     Outbox& outbox;
     CloudStore& cloud;
     LegacyDataStore& legacyData;
     RealtimeHub& realtime;
     ApiSettings settings;
+    // A hash of no one's password: a sign-in with an unknown name is checked
+    // against it, so it takes as long as a wrong password.
+    std::string standInPasswordHash;
+    // Set on a --dev server only: tests move its time forward.
+    AdjustableClock* devClock = nullptr;
 };
 
 // The signed-in account behind a request's bearer token.
@@ -52,16 +62,27 @@ struct SignedIn {
 SignedIn requireAccount(ApiContext& context, const Request& request);
 // The administrator id behind a request's administrator token; 401 otherwise.
 std::string requireAdmin(ApiContext& context, const Request& request);
+// One sign-in attempt, counted against the account (or the name tried) and
+// the caller's address.
+struct SignInAttempt {
+    std::string subjectKey;
+    std::string addressKey;
+};
+// Counts the attempt; 429 with how long to wait when either is locked out.
+SignInAttempt beginSignInAttempt(ApiContext& context, std::string subjectKey, const Request& request);
+void signInSucceeded(ApiContext& context, const SignInAttempt& attempt);
 // Bans or lifts a ban; a ban is announced on the account channel at once.
 void setAccountStatus(ApiContext& context, const Account& account, const std::string& status);
 
-// A route handler calling `Endpoint` with the shared context.
-template <Response (*Endpoint)(ApiContext&, const Request&)>
+// A route handler calling `Endpoint` (answering a Response or a Reply) with
+// the shared context.
+template <auto Endpoint>
 Handler bound(ApiContext& context) {
-    return [&context](const Request& request) { return Endpoint(context, request); };
+    return [&context](const Request& request) -> Reply { return Endpoint(context, request); };
 }
 
 void addAuthRoutes(Router& router, ApiContext& context);
+void addRegistrationRoutes(Router& router, ApiContext& context);
 void addStorageRoutes(Router& router, ApiContext& context);
 void addLegacyDataRoutes(Router& router, ApiContext& context);
 void addRealtimeRoutes(Router& router, ApiContext& context);

@@ -1,5 +1,6 @@
 // Development-only endpoints (started with --dev): read the mail drop, seed
-// legacy rows, ban an account without the console. Never on by default.
+// legacy rows, ban an account without the console, move the server's clock
+// forward. Never on by default.
 #include "accounts/identity.hpp"
 #include "api/api_context.hpp"
 #include "http/json_body.hpp"
@@ -19,7 +20,15 @@ Account accountNamed(ApiContext& context, const JsonBody& body) {
 Response outbox(ApiContext& context, const Request& request) {
     std::optional<std::string> recipient;
     if (const auto to = request.queryValue("to")) recipient = lowerCased(trimmed(*to));
-    return Response::json({{"messages", context.outbox.messages(recipient)}});
+    return Response::json({{"messages", context.outbox.takeMessages(recipient, "dev-endpoint")}});
+}
+
+// Lets tests of the real process see lock-outs and codes run out.
+Response advanceClock(ApiContext& context, const Request& request) {
+    const JsonBody body(request.body);
+    const std::int64_t advanceMs = body.requiredInteger("advanceMs", 0, 366LL * 24 * 60 * 60 * 1000);
+    context.devClock->advance(advanceMs);
+    return Response::json({{"nowMs", context.clock.nowMs()}});
 }
 
 Response seedLegacyData(ApiContext& context, const Request& request) {
@@ -44,8 +53,9 @@ Response accountStatus(ApiContext& context, const Request& request) {
 
 void addDevRoutes(Router& router, ApiContext& context) {
     router.add("GET", "/api/dev/outbox", bound<outbox>(context));
-    router.add("POST", "/api/dev/legacy-data", bound<seedLegacyData>(context), kSeedBodyLimit);
+    router.add("POST", "/api/dev/legacy-data", bound<seedLegacyData>(context), {BodyKind::Json, kSeedBodyLimit});
     router.add("POST", "/api/dev/account-status", bound<accountStatus>(context));
+    if (context.devClock) router.add("POST", "/api/dev/clock", bound<advanceClock>(context));
 }
 
 } // namespace quavel::server

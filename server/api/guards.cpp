@@ -22,6 +22,23 @@ std::string requireAdmin(ApiContext& context, const Request& request) {
     return session->subjectId;
 }
 
+SignInAttempt beginSignInAttempt(ApiContext& context, std::string subjectKey, const Request& request) {
+    SignInAttempt attempt{std::move(subjectKey), "address:" + request.peerAddress};
+    const auto waitMs = context.signInLimits.begin(attempt.subjectKey, attempt.addressKey);
+    if (!waitMs) return attempt;
+    const std::int64_t seconds = (*waitMs + 999) / 1000;
+    const std::int64_t minutes = (seconds + 59) / 60;
+    context.logger.warning("[auth] sign-in refused for a while: too many attempts");
+    throw ApiError(429,
+                   "Too many sign-in attempts. Please wait " + std::to_string(minutes) +
+                       (minutes == 1 ? " minute" : " minutes") + " and try again.",
+                   {{"retryAfter", seconds}});
+}
+
+void signInSucceeded(ApiContext& context, const SignInAttempt& attempt) {
+    context.signInLimits.succeeded(attempt.subjectKey, attempt.addressKey);
+}
+
 void setAccountStatus(ApiContext& context, const Account& account, const std::string& status) {
     if (status != "active" && status != "banned") throw ApiError(400, "status must be \"active\" or \"banned\"");
     context.accounts.setStatus(account.id, status);

@@ -18,14 +18,36 @@ std::filesystem::path preparedDataDir(const std::filesystem::path& dir) {
 } // namespace
 
 ServerApp::ServerApp(const ServerConfig& config, const Clock& clock, Logger& logger)
-    : db_(preparedDataDir(config.dataDir) / "server.sqlite"), accounts_(db_, clock), admins_(db_, clock),
-      tokens_(db_, clock), codes_(db_, clock), outbox_(db_, clock, logger), cloud_(db_, clock, config.dataDir / "cloud"),
-      legacyData_(db_), realtime_(tokens_, clock, logger, config.realtime),
-      context_{clock, logger, accounts_, admins_, tokens_, codes_, outbox_, cloud_, legacyData_, realtime_, config.api},
-      http_(router_, logger, [this](SoupWebsocketConnection* socket, const std::map<std::string, std::string>& query) {
-          realtime_.accept(socket, query);
-      }) {
+    : folderLock_(preparedDataDir(config.dataDir)), db_(config.dataDir / "server.sqlite"), accounts_(db_, clock),
+      registrations_(db_, clock), admins_(db_, clock), tokens_(db_, clock), codes_(db_, clock),
+      signInLimits_(db_, clock), outbox_(db_, clock, logger, config.mailSender),
+      cloud_(db_, clock, config.dataDir / "cloud"), legacyData_(db_),
+      realtime_(tokens_, clock, logger, config.realtime),
+      context_{.clock = clock,
+               .logger = logger,
+               .accounts = accounts_,
+               .registrations = registrations_,
+               .admins = admins_,
+               .tokens = tokens_,
+               .codes = codes_,
+               .signInLimits = signInLimits_,
+               .outbox = outbox_,
+               .cloud = cloud_,
+               .legacyData = legacyData_,
+               .realtime = realtime_,
+               .settings = config.api,
+               .standInPasswordHash = secrets::hashPassword(secrets::randomToken()),
+               .devClock = config.devClock},
+      hashing_(config.hashingThreads, config.hashesWaiting),
+      http_(router_, logger, hashing_,
+            [this](SoupWebsocketConnection* socket, const std::map<std::string, std::string>& query) {
+                realtime_.accept(socket, query);
+            }) {
+    // Nothing writes yet, and the folder lock keeps other servers out.
+    if (const std::size_t removed = cloud_.removeLeftovers())
+        logger.info("[cloud] removed unfinished uploads left by an earlier run:", std::to_string(removed));
     addAuthRoutes(router_, context_);
+    addRegistrationRoutes(router_, context_);
     addStorageRoutes(router_, context_);
     addLegacyDataRoutes(router_, context_);
     addRealtimeRoutes(router_, context_);

@@ -1,9 +1,13 @@
 #pragma once
 // The whole server assembled: storage in the data folder, the endpoint areas
-// on one router, the realtime hub and the HTTP listener.
+// on one router, the realtime hub, the password-hashing workers and the HTTP
+// listener.
 #include "api/api_context.hpp"
+#include "core/folder_lock.hpp"
+#include "core/worker_pool.hpp"
 #include "db/database.hpp"
 #include "http/http_server.hpp"
+#include "mail/mail_sender.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -15,6 +19,15 @@ struct ServerConfig {
     std::filesystem::path dataDir;
     ApiSettings api;
     RealtimeSettings realtime;
+    // Where mail goes; none keeps it in the outbox for the dev endpoint.
+    MailSender* mailSender = nullptr;
+    // The clock the dev endpoint moves; set only with --dev (it must be the
+    // clock the server runs on).
+    AdjustableClock* devClock = nullptr;
+    // Password hashes at once (each takes 64 MiB for a tenth of a second) and
+    // how many may wait before the server answers 503.
+    std::size_t hashingThreads = 2;
+    std::size_t hashesWaiting = 32;
 };
 
 class ServerApp {
@@ -29,17 +42,22 @@ public:
     void shutdown();
 
 private:
+    FolderLock folderLock_;
     Database db_;
     AccountStore accounts_;
+    RegistrationRequests registrations_;
     AdminStore admins_;
     TokenStore tokens_;
     VerificationCodes codes_;
+    SignInLimits signInLimits_;
     Outbox outbox_;
     CloudStore cloud_;
     LegacyDataStore legacyData_;
     RealtimeHub realtime_;
     ApiContext context_;
     Router router_;
+    // Destroyed after the listener and before the stores its jobs finish into.
+    WorkerPool hashing_;
     HttpServer http_;
 };
 

@@ -76,10 +76,11 @@ Response uploadCloudFile(ApiContext& context, const Request& request) {
 
 void addStorageRoutes(Router& router, ApiContext& context) {
     router.add("GET", "/api/storage/key", bound<storageKey>(context));
-    router.add("POST", "/api/account/db-initialized", bound<dbInitialized>(context));
+    router.add("POST", "/api/account/db-initialized", bound<dbInitialized>(context), {BodyKind::None});
     router.add("GET", "/api/storage/cloud/status", bound<cloudStatus>(context));
     router.add("GET", "/api/storage/cloud/file", bound<downloadCloudFile>(context));
-    router.add("PUT", "/api/storage/cloud/file", bound<uploadCloudFile>(context), context.settings.cloudMaxBytes);
+    router.add("PUT", "/api/storage/cloud/file", bound<uploadCloudFile>(context),
+               {BodyKind::Bytes, context.settings.cloudMaxBytes});
 }
 
 } // namespace quavel::server

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <stdexcept>
 #include <system_error>
 
@@ -33,6 +34,14 @@ public:
 private:
     int fd_;
 };
+
+// "<account id>.bin.tmp-<12 hex>": the names write() gives its temporary files.
+constexpr std::size_t kTemporarySuffixLength = 12;
+const std::regex& temporaryName() {
+    static const std::regex pattern(
+        "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.bin\\.tmp-[0-9a-f]{12}");
+    return pattern;
+}
 
 [[noreturn]] void failWith(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
@@ -78,7 +87,7 @@ std::optional<std::string> CloudStore::read(const std::string& accountId) {
 CloudFileInfo CloudStore::write(const std::string& accountId, std::string_view bytes) {
     const auto target = fileFor(accountId);
     auto temporary = target;
-    temporary += ".tmp-" + secrets::randomToken().substr(0, 12);
+    temporary += ".tmp-" + secrets::randomToken().substr(0, kTemporarySuffixLength);
     {
         FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (fd.get() < 0) failWith("create cloud file");
@@ -111,6 +120,19 @@ CloudFileInfo CloudStore::write(const std::string& accountId, std::string_view b
         .bind(4, stored.modifiedAt)
         .run();
     return stored;
+}
+
+std::size_t CloudStore::removeLeftovers() {
+    std::size_t removed = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
+        std::error_code ignored;
+        // Not followed: a link or folder with such a name is not ours to delete.
+        if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored)) continue;
+        if (!std::regex_match(entry.path().filename().string(), temporaryName())) continue;
+        if (std::filesystem::remove(entry.path(), ignored)) ++removed;
+    }
+    return removed;
 }
 
 } // namespace quavel::server

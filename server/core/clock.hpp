@@ -1,5 +1,6 @@
 #pragma once
 // Time source for expiry rules, so tests can move time by hand.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -18,6 +19,18 @@ public:
         using namespace std::chrono;
         return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     }
+};
+
+// The system time moved forward by hand: only a --dev server uses it, so
+// tests of the real process can let lock-outs and codes run out.
+class AdjustableClock final : public Clock {
+public:
+    std::int64_t nowMs() const override { return system_.nowMs() + offset_.load(); }
+    void advance(std::int64_t ms) { offset_ += ms; }
+
+private:
+    SystemClock system_;
+    std::atomic<std::int64_t> offset_{0};
 };
 
 class ManualClock final : public Clock {

@@ -28,13 +28,15 @@ const char* usageText() {
            "  --port N                    port to listen on; 0 picks a free one (default 8787)\n"
            "  --data-dir DIR              where accounts, e-mails and cloud files live\n"
            "                              (default $XDG_DATA_HOME/quavel-server)\n"
-           "  --dev                       enable the development endpoints under /api/dev/\n"
+           "  --dev                       enable the development endpoints under /api/dev/ (for tests:\n"
+           "                              e-mails wait there instead of being printed)\n"
            "  --admin-email EMAIL         create or update this administrator at start;\n"
            "  --admin-password-file FILE  ...with the password in FILE (\"-\" reads standard input)\n"
            "  --cloud-max-mb N            largest cloud file accepted, in MiB (default 64)\n"
            "  --no-cloud                  run without cloud storage\n"
            "  --realtime-token-ttl S      lifetime of realtime tokens in seconds (default 3600)\n"
-           "  --show-outbox [EMAIL]       print the stored e-mails (of one address) and exit\n"
+           "  --show-outbox [EMAIL]       print the stored e-mails (of one address) and exit; a code or\n"
+           "                              password not yet delivered is shown once, then removed\n"
            "  --verbose                   log debug lines too\n"
            "  --help                      show this text\n";
 }

@@ -82,6 +82,62 @@ CREATE TABLE legacy_rows (
     PRIMARY KEY (account_id, table_name, position)
 );
 )sql",
+    // Registration requests are kept one by one, never replaced by a later
+    // request for the same address, and each code belongs to one request.
+    // Codes issued before this change were not bound to a request: dropped,
+    // a resend gives each waiting request its own. Sign-in attempts are
+    // counted. The outbox keeps a message's secret only until it is shown.
+    R"sql(
+CREATE TABLE registration_requests (
+    id TEXT PRIMARY KEY,
+    email TEXT NOT NULL,
+    name TEXT NOT NULL,
+    username TEXT NOT NULL,
+    password_hash TEXT NOT NULL,
+    terms_version TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX registration_requests_email ON registration_requests (email, created_at);
+INSERT INTO registration_requests (id, email, name, username, password_hash, terms_version, created_at)
+    SELECT lower(hex(randomblob(16))), email, name, username, password_hash, terms_version, created_at
+    FROM pending_registrations;
+DROP TABLE pending_registrations;
+
+CREATE TABLE code_limits (
+    purpose TEXT NOT NULL,
+    email TEXT NOT NULL,
+    attempts INTEGER NOT NULL DEFAULT 0,
+    window_start INTEGER NOT NULL,
+    issued_in_window INTEGER NOT NULL,
+    PRIMARY KEY (purpose, email)
+);
+INSERT INTO code_limits (purpose, email, attempts, window_start, issued_in_window)
+    SELECT purpose, email, attempts, window_start, issued_in_window FROM codes;
+DROP TABLE codes;
+CREATE TABLE codes (
+    purpose TEXT NOT NULL,
+    email TEXT NOT NULL,
+    subject TEXT NOT NULL,
+    code_hash TEXT NOT NULL,
+    expires_at INTEGER NOT NULL,
+    PRIMARY KEY (purpose, email, subject)
+);
+
+CREATE TABLE sign_in_attempts (
+    key TEXT PRIMARY KEY,
+    failures INTEGER NOT NULL,
+    window_start INTEGER NOT NULL,
+    locked_until INTEGER NOT NULL DEFAULT 0
+);
+
+ALTER TABLE outbox ADD COLUMN secret_body TEXT;
+ALTER TABLE outbox ADD COLUMN secret_fields TEXT;
+ALTER TABLE outbox ADD COLUMN secret_expires_at INTEGER;
+ALTER TABLE outbox ADD COLUMN delivered_at INTEGER;
+ALTER TABLE outbox ADD COLUMN delivered_by TEXT;
+UPDATE outbox SET body = 'The text of this e-mail held a code or password and was removed.',
+    fields = json_remove(fields, '$.code', '$.temporaryPassword');
+)sql",
 };
 } // namespace
 
@@ -150,6 +206,8 @@ Database::Database(const std::filesystem::path& file) {
     execute("PRAGMA journal_mode = WAL");
     execute("PRAGMA foreign_keys = ON");
     execute("PRAGMA synchronous = NORMAL");
+    // A code or password taken out of a record is overwritten, not left in free pages.
+    execute("PRAGMA secure_delete = ON");
     migrate();
 }
 
@@ -164,9 +222,12 @@ void Database::execute(std::string_view sql) {
 }
 
 void Database::migrate() {
-    Statement versionQuery(db_.get(), "PRAGMA user_version");
-    versionQuery.step();
-    const auto version = static_cast<std::size_t>(versionQuery.integer(0));
+    // Read and finished before migrating: an open statement would keep DROP TABLE from running.
+    const auto version = [this] {
+        Statement versionQuery(db_.get(), "PRAGMA user_version");
+        versionQuery.step();
+        return static_cast<std::size_t>(versionQuery.integer(0));
+    }();
     if (version > kMigrations.size()) throw DatabaseError("the data folder was written by a newer quavel-server");
     for (std::size_t next = version; next < kMigrations.size(); ++next) {
         transaction([&] {

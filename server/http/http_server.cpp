@@ -42,8 +42,8 @@ void setResponse(SoupServerMessage* message, const Response& response) {
 }
 } // namespace
 
-HttpServer::HttpServer(const Router& router, Logger& logger, WebSocketAcceptor acceptWebSocket)
-    : router_(router), logger_(logger), acceptWebSocket_(std::move(acceptWebSocket)),
+HttpServer::HttpServer(const Router& router, Logger& logger, WorkerPool& workers, WebSocketAcceptor acceptWebSocket)
+    : router_(router), logger_(logger), workers_(workers), acceptWebSocket_(std::move(acceptWebSocket)),
       server_(SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "server-header", "quavel-server", nullptr))) {
     soup_server_add_early_handler(server_.get(), nullptr, &HttpServer::onEarly, this, nullptr);
     soup_server_add_handler(server_.get(), nullptr, &HttpServer::onRequest, this, nullptr);
@@ -121,6 +121,7 @@ void HttpServer::onRequest(SoupServer*, SoupServerMessage* message, const char* 
     request.method = soup_server_message_get_method(message);
     request.path = path;
     request.query = queryMap(query);
+    if (const char* peer = soup_server_message_get_remote_host(message)) request.peerAddress = peer;
     soup_message_headers_foreach(
         soup_server_message_get_request_headers(message),
         [](const char* name, const char* value, gpointer headers) {
@@ -132,11 +133,48 @@ void HttpServer::onRequest(SoupServer*, SoupServerMessage* message, const char* 
     const auto* data = static_cast<const char*>(g_bytes_get_data(body.get(), &size));
     if (data) request.body.assign(data, size);
 
-    const Response response = server->router_.dispatch(std::move(request), [&](const std::string& failure) {
-        server->logger_.error("[http] request failed:", std::string(soup_server_message_get_method(message)) + " " +
-                                                             path + ": " + failure);
+    const std::string route = request.method + " " + path;
+    Reply reply = server->router_.dispatch(std::move(request), [server, route](const std::string& failure) {
+        server->logger_.error("[http] request failed:", route + ": " + failure);
     });
-    setResponse(message, response);
+    if (const Response* now = reply.now()) setResponse(message, *now);
+    else server->answerLater(message, std::move(reply.later()));
+}
+
+void HttpServer::answerLater(SoupServerMessage* message, OffLoop later) {
+    // Kept by the job and its finish step; both are let go on the loop.
+    struct Held {
+        explicit Held(SoupServerMessage* held) : message(SOUP_SERVER_MESSAGE(g_object_ref(held))) {
+            handler = g_signal_connect(
+                held, "disconnected",
+                G_CALLBACK(+[](SoupServerMessage*, gpointer gone) { *static_cast<bool*>(gone) = true; }), &gone);
+        }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        ~Held() { g_signal_handler_disconnect(message.get(), handler); }
+        GObjectPtr<SoupServerMessage> message;
+        bool gone = false;
+        gulong handler = 0;
+    };
+    auto held = std::make_shared<Held>(message);
+    auto job = [work = std::move(later.work), held]() -> WorkerPool::Finish {
+        return [finish = work(), held] {
+            // A client that left meanwhile gets nothing; its connection is gone.
+            if (held->gone) return;
+            setResponse(held->message.get(), finish());
+            soup_server_message_unpause(held->message.get());
+        };
+    };
+    // A status now, replaced by the real answer: a message left without one
+    // is taken for a WebSocket handshake once the handler returns.
+    soup_server_message_set_status(message, SOUP_STATUS_INTERNAL_SERVER_ERROR, nullptr);
+    soup_server_message_pause(message);
+    if (!workers_.submit(std::move(job))) {
+        Response busy = Response::error(503, "The server is busy. Please try again in a moment.");
+        busy.headers = {{"Retry-After", "1"}};
+        setResponse(message, busy);
+        soup_server_message_unpause(message);
+    }
 }
 
 void HttpServer::onWebSocket(SoupServer*, SoupServerMessage* message, const char*, SoupWebsocketConnection* connection,

@@ -1,9 +1,11 @@
 #pragma once
 // The HTTP side of the server on libsoup: turns each request into a Request
 // for the Router, bounds request bodies before they are buffered, and hands
-// WebSocket upgrades on "/" to the realtime endpoint.
+// WebSocket upgrades on "/" to the realtime endpoint. A request whose work
+// goes off the loop is paused meanwhile, so other requests are answered.
 #include "core/gobject_ptr.hpp"
 #include "core/logger.hpp"
+#include "core/worker_pool.hpp"
 #include "http/router.hpp"
 
 #include <libsoup/soup.h>
@@ -19,7 +21,7 @@ using WebSocketAcceptor = std::function<void(SoupWebsocketConnection*, const std
 
 class HttpServer {
 public:
-    HttpServer(const Router& router, Logger& logger, WebSocketAcceptor acceptWebSocket);
+    HttpServer(const Router& router, Logger& logger, WorkerPool& workers, WebSocketAcceptor acceptWebSocket);
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
     ~HttpServer();
@@ -35,9 +37,11 @@ private:
     static void onWebSocket(SoupServer*, SoupServerMessage*, const char* path, SoupWebsocketConnection*, gpointer self);
     static void onChunk(SoupServerMessage* message, GBytes* chunk, gpointer self);
     void refuseOversized(SoupServerMessage* message, std::size_t limit);
+    void answerLater(SoupServerMessage* message, OffLoop later);
 
     const Router& router_;
     Logger& logger_;
+    WorkerPool& workers_;
     WebSocketAcceptor acceptWebSocket_;
     GObjectPtr<SoupServer> server_;
 };

@@ -31,6 +31,18 @@ std::string Request::bearerToken() const {
     return token;
 }
 
+bool Request::hasJsonContentType() const {
+    const auto value = header("content-type");
+    if (!value) return false;
+    std::string mediaType = value->substr(0, value->find(';'));
+    const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+    mediaType.erase(mediaType.begin(), std::find_if(mediaType.begin(), mediaType.end(), notSpace));
+    mediaType.erase(std::find_if(mediaType.rbegin(), mediaType.rend(), notSpace).base(), mediaType.end());
+    std::transform(mediaType.begin(), mediaType.end(), mediaType.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return mediaType == "application/json";
+}
+
 Response Response::json(const nlohmann::json& value, int status) {
     Response response;
     response.status = status;

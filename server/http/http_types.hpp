@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -20,11 +21,15 @@ struct Request {
     // Header names lower-cased.
     std::map<std::string, std::string> headers;
     std::string body;
+    // The client's IP address as text.
+    std::string peerAddress;
 
     std::optional<std::string> header(const std::string& lowerCaseName) const;
     std::optional<std::string> queryValue(const std::string& name) const;
     // The token of an "Authorization: Bearer …" header, empty when absent.
     std::string bearerToken() const;
+    // True when Content-Type names application/json (parameters allowed).
+    bool hasJsonContentType() const;
 };
 
 struct Response {
@@ -35,6 +40,28 @@ struct Response {
 
     static Response json(const nlohmann::json& value, int status = 200);
     static Response error(int status, const std::string& message, nlohmann::json extra = nlohmann::json::object());
+};
+
+// The answer of a route whose work is too slow for the main loop (password
+// hashing): `work` runs on a worker thread, touches nothing the loop owns,
+// and returns the step that finishes the answer back on the loop.
+struct OffLoop {
+    using Finish = std::function<Response()>;
+    std::function<Finish()> work;
+};
+
+// What a route handler gives back: an answer now, or work to do off the loop.
+class Reply {
+public:
+    Reply(Response response) : now_(std::move(response)) {} // NOLINT: a plain answer is a reply
+    Reply(OffLoop later) : later_(std::move(later)) {}      // NOLINT: so is work for later
+
+    const Response* now() const { return now_ ? &*now_ : nullptr; }
+    OffLoop& later() { return later_; }
+
+private:
+    std::optional<Response> now_;
+    OffLoop later_;
 };
 
 // Thrown by handlers and helpers; becomes {"error": message, ...extra}.

@@ -35,6 +35,15 @@ std::optional<bool> JsonBody::optionalFlag(const char* field) const {
     return found->get<bool>();
 }
 
+std::int64_t JsonBody::requiredInteger(const char* field, std::int64_t minimum, std::int64_t maximum) const {
+    const auto found = value_.find(field);
+    if (found == value_.end() || !found->is_number_integer() || found->get<std::int64_t>() < minimum ||
+        found->get<std::int64_t>() > maximum)
+        throw ApiError(400, std::string(field) + " must be a whole number from " + std::to_string(minimum) + " to " +
+                                std::to_string(maximum));
+    return found->get<std::int64_t>();
+}
+
 const nlohmann::json& JsonBody::requiredArray(const char* field) const {
     const auto found = value_.find(field);
     if (found == value_.end() || !found->is_array()) throw ApiError(400, std::string(field) + " must be a list");

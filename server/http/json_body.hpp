@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,7 @@ public:
     std::string requiredText(const char* field, std::size_t maxLength) const;
     std::optional<std::string> optionalText(const char* field, std::size_t maxLength) const;
     std::optional<bool> optionalFlag(const char* field) const;
+    std::int64_t requiredInteger(const char* field, std::int64_t minimum, std::int64_t maximum) const;
     const nlohmann::json& requiredArray(const char* field) const;
 
 private:

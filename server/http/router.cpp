@@ -1,7 +1,6 @@
 #include "http/router.hpp"
 
 #include <exception>
-#include <sstream>
 
 namespace quavel::server {
 
@@ -24,10 +23,38 @@ std::vector<std::string> splitPath(const std::string& path) {
 bool isParameter(const std::string& segment) {
     return segment.size() > 2 && segment.front() == '{' && segment.back() == '}';
 }
+
+bool carriesBody(const std::string& method) { return method == "POST" || method == "PUT" || method == "PATCH"; }
+
+// Runs one step of a handler and turns whatever it throws into an answer.
+Response answerOf(const std::function<Response()>& step, const std::function<void(const std::string&)>& logFailure) {
+    try {
+        return step();
+    } catch (const ApiError& error) {
+        return error.toResponse();
+    } catch (const std::exception& error) {
+        logFailure(error.what());
+        return Response::error(500, "Internal server error");
+    }
+}
+
+// The same guard around work done off the loop: a failure on the worker is
+// carried back and answered on the loop like any other.
+OffLoop guarded(OffLoop later, std::function<void(const std::string&)> logFailure) {
+    return OffLoop{[work = std::move(later.work), logFailure = std::move(logFailure)]() -> OffLoop::Finish {
+        OffLoop::Finish finish;
+        try {
+            finish = work();
+        } catch (...) {
+            finish = [failure = std::current_exception()]() -> Response { std::rethrow_exception(failure); };
+        }
+        return [finish = std::move(finish), logFailure] { return answerOf(finish, logFailure); };
+    }};
+}
 } // namespace
 
-void Router::add(std::string method, std::string pattern, Handler handler, std::size_t maxBodyBytes) {
-    routes_.push_back(Route{std::move(method), splitPath(pattern), std::move(handler), maxBodyBytes});
+void Router::add(std::string method, std::string pattern, Handler handler, BodyRule body) {
+    routes_.push_back(Route{std::move(method), splitPath(pattern), std::move(handler), body});
 }
 
 const Router::Route* Router::find(const std::string& method, const std::string& path, Request* request,
@@ -53,20 +80,22 @@ const Router::Route* Router::find(const std::string& method, const std::string& 
 
 std::size_t Router::bodyLimitFor(const std::string& method, const std::string& path) const {
     const Route* route = find(method, path, nullptr, nullptr);
-    return route ? route->maxBodyBytes : kDefaultBodyLimit;
+    return route ? route->body.maxBytes : kDefaultBodyLimit;
 }
 
-Response Router::dispatch(Request request, const std::function<void(const std::string&)>& logFailure) const {
+Reply Router::dispatch(Request request, const std::function<void(const std::string&)>& logFailure) const {
     bool pathKnown = false;
     const Route* route = find(request.method, request.path, &request, &pathKnown);
     if (!route) return pathKnown ? Response::error(405, "Method not allowed") : Response::error(404, "Not found");
+    if (route->body.kind == BodyKind::Json && carriesBody(request.method) && !request.hasJsonContentType())
+        return Response::error(415, "The request body must be JSON, sent with Content-Type: application/json");
     try {
-        return route->handler(request);
-    } catch (const ApiError& error) {
-        return error.toResponse();
-    } catch (const std::exception& error) {
-        logFailure(error.what());
-        return Response::error(500, "Internal server error");
+        Reply reply = route->handler(request);
+        if (reply.now()) return reply;
+        return guarded(std::move(reply.later()), logFailure);
+    } catch (...) {
+        return answerOf([failure = std::current_exception()]() -> Response { std::rethrow_exception(failure); },
+                        logFailure);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The route table: method + path pattern ("/api/data/{table}") → handler,
-// each with its own request body limit.
+// each with what its body holds and how large it may be.
 #include "http/http_types.hpp"
 
 #include <cstddef>
@@ -10,29 +10,39 @@
 
 namespace quavel::server {
 
-using Handler = std::function<Response(const Request&)>;
+using Handler = std::function<Reply(const Request&)>;
 
 // Bodies of ordinary JSON requests; routes taking files state their own.
 inline constexpr std::size_t kDefaultBodyLimit = 64 * 1024;
 
+// What a route's request body holds. A JSON body must say so in its
+// Content-Type: a web page can send text/plain (or no type) to a local server
+// without the browser asking first, but never application/json.
+enum class BodyKind { Json, Bytes, None };
+
+struct BodyRule {
+    BodyKind kind = BodyKind::Json;
+    std::size_t maxBytes = kDefaultBodyLimit;
+};
+
 class Router {
 public:
-    void add(std::string method, std::string pattern, Handler handler, std::size_t maxBodyBytes = kDefaultBodyLimit);
+    void add(std::string method, std::string pattern, Handler handler, BodyRule body = {});
 
     // The body limit for a request, before its body has been read. Unknown
     // paths get the default so a stray upload is still bounded.
     std::size_t bodyLimitFor(const std::string& method, const std::string& path) const;
 
     // Finds the route, fills the path parameters and runs the handler; every
-    // failure becomes a JSON error answer.
-    Response dispatch(Request request, const std::function<void(const std::string&)>& logFailure) const;
+    // failure, now or in work done off the loop, becomes a JSON error answer.
+    Reply dispatch(Request request, const std::function<void(const std::string&)>& logFailure) const;
 
 private:
     struct Route {
         std::string method;
         std::vector<std::string> segments;
         Handler handler;
-        std::size_t maxBodyBytes;
+        BodyRule body;
     };
     const Route* find(const std::string& method, const std::string& path, Request* request, bool* pathKnown) const;
     std::vector<Route> routes_;

@@ -1,9 +1,15 @@
 #pragma once
-// Where the server's e-mails go: a mail drop in the data folder. Nothing is
-// sent anywhere; the log says a message was stored but never its secret.
+// The record of every e-mail the server sends, in the data folder. A mail's
+// secret (code, temporary password) is kept only until it has been delivered
+// or shown once; after that the record holds the text without it. Without a
+// sender (a --dev server) mails wait here to be read once through the
+// development endpoint or --show-outbox, and a secret nobody collected is
+// dropped when it could no longer be used anyway.
 #include "core/clock.hpp"
 #include "core/logger.hpp"
 #include "db/database.hpp"
+#include "mail/mail.hpp"
+#include "mail/mail_sender.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -12,31 +18,23 @@
 
 namespace quavel::server {
 
-struct Mail {
-    std::string recipient;
-    std::string kind;
-    std::string subject;
-    std::string body;
-    // The message's values in machine-readable form (code, username, …).
-    nlohmann::json fields = nlohmann::json::object();
-};
-
-Mail registrationCodeMail(const std::string& email, const std::string& code);
-Mail deviceAuthorisationMail(const std::string& email, const std::string& code);
-Mail accountRecoveryMail(const std::string& email, const std::string& username, const std::string& temporaryPassword);
-
 class Outbox {
 public:
-    Outbox(Database& db, const Clock& clock, Logger& logger) : db_(db), clock_(clock), logger_(logger) {}
+    Outbox(Database& db, const Clock& clock, Logger& logger, MailSender* sender = nullptr)
+        : db_(db), clock_(clock), logger_(logger), sender_(sender) {}
 
     void send(const Mail& mail);
-    // Stored messages, oldest first, for one address or all.
-    nlohmann::json messages(const std::optional<std::string>& recipient);
+    // Stored messages, oldest first, for one address or all. A secret still
+    // held is included and, being shown now, dropped from the record.
+    nlohmann::json takeMessages(const std::optional<std::string>& recipient, const std::string& shownBy);
 
 private:
+    void forgetSecret(std::int64_t id, std::string_view by);
+    void dropExpiredSecrets();
     Database& db_;
     const Clock& clock_;
     Logger& logger_;
+    MailSender* sender_;
 };
 
 } // namespace quavel::server

@@ -58,9 +58,8 @@ ServerProcess::ServerProcess(ServerRun run, std::optional<std::filesystem::path>
         g_error_free(error);
         throw std::runtime_error("cannot start quavel-server: " + message);
     }
-    GDataInputStream* lines = g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_));
-    gchar* line = g_data_input_stream_read_line_utf8(lines, nullptr, nullptr, nullptr);
-    g_object_unref(lines);
+    printed_ = g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_));
+    gchar* line = g_data_input_stream_read_line_utf8(printed_, nullptr, nullptr, nullptr);
     const std::string text = line ? line : "";
     g_free(line);
     const std::string prefix = "listening on http://127.0.0.1:";
@@ -69,6 +68,7 @@ ServerProcess::ServerProcess(ServerRun run, std::optional<std::filesystem::path>
 }
 
 ServerProcess::~ServerProcess() {
+    if (printed_) g_object_unref(printed_);
     if (process_) {
         if (running()) terminate();
         g_object_unref(process_);
@@ -77,6 +77,75 @@ ServerProcess::~ServerProcess() {
         std::error_code ignored;
         std::filesystem::remove_all(dataDir_, ignored);
     }
+}
+
+std::optional<std::string> ServerProcess::nextPrintedLine(int boundMs) {
+    struct Pending {
+        bool done = false;
+        std::optional<std::string> line;
+    };
+    auto pending = std::make_shared<Pending>();
+    GCancellable* cancel = g_cancellable_new();
+    g_data_input_stream_read_line_async(
+        printed_, G_PRIORITY_DEFAULT, cancel,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* state = static_cast<std::shared_ptr<Pending>*>(data);
+            gchar* text =
+                g_data_input_stream_read_line_finish_utf8(G_DATA_INPUT_STREAM(source), result, nullptr, nullptr);
+            if (text) (*state)->line = text;
+            g_free(text);
+            (*state)->done = true;
+            delete state;
+        },
+        new std::shared_ptr<Pending>(pending));
+    if (!iterateUntil([&] { return pending->done; }, boundMs)) {
+        g_cancellable_cancel(cancel);
+        iterateUntil([&] { return pending->done; }, 5000);
+    }
+    g_object_unref(cancel);
+    return pending->line;
+}
+
+FinishedRun runServerToEnd(const std::vector<std::string>& arguments) {
+    std::vector<const gchar*> argv = {QUAVEL_SERVER_BINARY};
+    for (const auto& argument : arguments) argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    GError* error = nullptr;
+    GSubprocess* process = g_subprocess_newv(
+        argv.data(), static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE),
+        &error);
+    if (!process) {
+        std::string message = error->message;
+        g_error_free(error);
+        throw std::runtime_error(message);
+    }
+    struct Outcome {
+        bool done = false;
+        gchar* out = nullptr;
+        gchar* err = nullptr;
+    } outcome;
+    g_subprocess_communicate_utf8_async(
+        process, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* state = static_cast<Outcome*>(data);
+            g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &state->out, &state->err, nullptr);
+            state->done = true;
+        },
+        &outcome);
+    // A run that should have ended but did not is stopped, not waited for.
+    if (!iterateUntil([&] { return outcome.done; }, 20000)) {
+        g_subprocess_force_exit(process);
+        iterateUntil([&] { return outcome.done; }, 10000);
+    }
+    g_subprocess_wait(process, nullptr, nullptr);
+    FinishedRun finished;
+    finished.out = outcome.out ? outcome.out : "";
+    finished.err = outcome.err ? outcome.err : "";
+    g_free(outcome.out);
+    g_free(outcome.err);
+    if (g_subprocess_get_if_exited(process)) finished.exitStatus = g_subprocess_get_exit_status(process);
+    g_object_unref(process);
+    return finished;
 }
 
 bool ServerProcess::running() {
@@ -102,7 +171,21 @@ std::string HttpReply::error() const {
                                                                                       : std::string();
 }
 
-HttpClient::HttpClient(std::string baseUrl) : baseUrl_(std::move(baseUrl)), session_(soup_session_new()) {
+namespace {
+SoupSession* makeSession(const std::string& localAddress) {
+    if (localAddress.empty()) return soup_session_new();
+    GInetAddress* inet = g_inet_address_new_from_string(localAddress.c_str());
+    if (!inet) throw std::runtime_error("not an address: " + localAddress);
+    GSocketAddress* address = g_inet_socket_address_new(inet, 0);
+    g_object_unref(inet);
+    SoupSession* session = soup_session_new_with_options("local-address", address, nullptr);
+    g_object_unref(address);
+    return session;
+}
+} // namespace
+
+HttpClient::HttpClient(std::string baseUrl, const std::string& localAddress)
+    : baseUrl_(std::move(baseUrl)), session_(makeSession(localAddress)) {
     soup_session_set_timeout(session_, 30);
 }
 
@@ -116,7 +199,7 @@ HttpReply HttpClient::send(const std::string& method, const std::string& path, c
     if (!token.empty()) soup_message_headers_replace(headers, "Authorization", ("Bearer " + token).c_str());
     if (body) {
         GBytes* bytes = g_bytes_new(body->data(), body->size());
-        soup_message_set_request_body_from_bytes(message, contentType.c_str(), bytes);
+        soup_message_set_request_body_from_bytes(message, contentType.empty() ? nullptr : contentType.c_str(), bytes);
         g_bytes_unref(bytes);
     }
     GError* error = nullptr;
@@ -237,6 +320,11 @@ std::optional<nlohmann::json> latestMail(HttpClient& client, const std::string& 
     for (const auto& message : outbox["messages"])
         if (message["kind"] == kind) latest = message;
     return latest;
+}
+
+void advanceServerClock(HttpClient& client, std::int64_t ms) {
+    const auto reply = client.post("/api/dev/clock", {{"advanceMs", ms}});
+    if (reply.status != 200) throw std::runtime_error("cannot move the server's clock: " + reply.body);
 }
 
 std::string uniqueTag() {

@@ -32,7 +32,12 @@ public:
 
     int port() const { return port_; }
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // The folder given as --data-dir.
+    std::filesystem::path serverDataDir() const { return dataDir_ / "data"; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
+    // The next line the server prints on standard output after its
+    // "listening on" line; nullopt when none comes within the bound.
+    std::optional<std::string> nextPrintedLine(int boundMs = 10000);
     bool running();
     // Sends SIGTERM and waits; the exit status, or -1 when it did not exit normally.
     int terminate();
@@ -41,8 +46,19 @@ private:
     std::filesystem::path dataDir_;
     bool ownsDataDir_ = false;
     GSubprocess* process_ = nullptr;
+    GDataInputStream* printed_ = nullptr;
     int port_ = 0;
 };
+
+// Runs quavel-server with `arguments` until it exits by itself (a command
+// such as --show-outbox, or a start it refuses); one still running after
+// 20 s is killed (exit status -1).
+struct FinishedRun {
+    int exitStatus = -1;
+    std::string out;
+    std::string err;
+};
+FinishedRun runServerToEnd(const std::vector<std::string>& arguments);
 
 struct HttpReply {
     int status = 0;
@@ -54,11 +70,14 @@ struct HttpReply {
 
 class HttpClient {
 public:
-    explicit HttpClient(std::string baseUrl);
+    // `localAddress` (e.g. "127.0.0.2") makes requests come from that
+    // loopback address, so tests can play several machines.
+    explicit HttpClient(std::string baseUrl, const std::string& localAddress = {});
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
     ~HttpClient();
 
+    // An empty `contentType` sends the body without a Content-Type header.
     HttpReply send(const std::string& method, const std::string& path, const std::optional<std::string>& body = {},
                    const std::string& token = {}, const std::string& contentType = "application/json");
     HttpReply get(const std::string& path, const std::string& token = {}) { return send("GET", path, {}, token); }
@@ -121,8 +140,11 @@ struct TestAccount {
     std::string dbKey;
 };
 
-// Latest outbox message of a kind for an address (through the dev endpoint).
+// Latest outbox message of a kind for an address (through the dev endpoint,
+// which shows a message's code or password only the first time).
 std::optional<nlohmann::json> latestMail(HttpClient& client, const std::string& email, const std::string& kind);
+// Moves a --dev server's clock forward.
+void advanceServerClock(HttpClient& client, std::int64_t ms);
 // Registers through initiate → code from the outbox → confirm.
 TestAccount registerAccount(HttpClient& client, const std::string& tag);
 std::string uniqueTag();

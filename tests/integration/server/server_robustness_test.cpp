@@ -75,6 +75,44 @@ TEST_F(RobustnessTest, OversizedBodiesAreRefusedBeforeTheyAreRead) {
     EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << reply.substr(0, 80);
 }
 
+TEST_F(RobustnessTest, JsonEndpointsTakeOnlyJsonBodiesWhatAWebPageCanSendWithoutAskingIsRefused) {
+    // A page in the user's browser may POST text/plain, a form or no type at
+    // all to this server without a preflight; never application/json.
+    const std::string refused[] = {"text/plain",
+                                   "",
+                                   "application/x-www-form-urlencoded",
+                                   "multipart/form-data; boundary=x",
+                                   "text/plain; charset=utf-8",
+                                   "text/json",
+                                   "application/jsonp"};
+    const std::string signIn = nlohmann::json{{"email", account_->username}, {"password", account_->password}}.dump();
+    std::vector<std::string> paths(std::begin(kJsonEndpoints), std::end(kJsonEndpoints));
+    paths.push_back("/api/auth/change-password");
+    for (const auto& path : paths) {
+        for (const auto& type : refused) {
+            const auto reply = client_->send("POST", path, signIn, account_->token, type);
+            EXPECT_EQ(reply.status, 415) << path << " as \"" << type << "\"";
+            EXPECT_FALSE(reply.error().empty());
+            EXPECT_FALSE(reply.json().contains("token"));
+        }
+    }
+    const auto put = client_->send("PUT", "/api/admin/users/" + account_->id, std::string(R"({"status":"banned"})"),
+                                   account_->token, "text/plain");
+    EXPECT_EQ(put.status, 415);
+    // Parameters and letter case of the JSON type are fine.
+    for (const std::string type : {"application/json; charset=utf-8", "Application/JSON", " application/json ;q=1"}) {
+        const auto reply = client_->send("POST", "/api/auth/login", signIn, {}, type);
+        EXPECT_EQ(reply.status, 200) << type << reply.body;
+    }
+    // Raw and bodiless requests are not JSON endpoints.
+    EXPECT_EQ(client_->send("POST", "/api/account/db-initialized", std::nullopt, account_->token).status, 200);
+    EXPECT_EQ(
+        client_
+            ->send("PUT", "/api/storage/cloud/file", std::string("bytes"), account_->token, "application/octet-stream")
+            .status,
+        200);
+}
+
 TEST_F(RobustnessTest, SqlLikeTextIsJustTextAndLetsNobodyIn) {
     const std::string attacks[] = {"' OR '1'='1",
                                    "admin'--",

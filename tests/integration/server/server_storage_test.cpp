@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace quavel::server::testing {
@@ -153,6 +155,70 @@ TEST(StorageWithoutCloud, StatusSaysNotConfiguredAndTheFileIsRefused) {
     const auto upload = client.send("PUT", "/api/storage/cloud/file", std::string("x"), account.token);
     EXPECT_EQ(upload.status, 503);
     EXPECT_EQ(upload.error(), "Cloud storage is not currently configured on the server.");
+}
+
+TEST(CloudLeftovers, UnfinishedUploadsAreRemovedAtStartAndNothingElse) {
+    gchar* raw = g_dir_make_tmp("quavel-server-leftovers-XXXXXX", nullptr);
+    ASSERT_NE(raw, nullptr);
+    const std::filesystem::path folder(raw);
+    g_free(raw);
+    const auto data = folder / "data";
+    const auto cloud = data / "cloud";
+    std::filesystem::create_directories(cloud / "inner");
+    const std::string id = "0123abcd-4567-89ab-cdef-0123456789ab";
+    const auto write = [](const std::filesystem::path& path, std::size_t size) {
+        std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+    };
+    // What a kill during an upload leaves: our own temporary names.
+    const std::filesystem::path leftovers[] = {cloud / (id + ".bin.tmp-0a1b2c3d4e5f"),
+                                               cloud / ("fedcba98-7654-3210-fedc-ba9876543210.bin.tmp-ffffffffffff")};
+    write(leftovers[0], 12 * 1024 * 1024);
+    write(leftovers[1], 10);
+    // Anything else stays: other names, our names elsewhere, folders and links.
+    const auto outside = folder / "outside.txt";
+    write(outside, 5);
+    const std::filesystem::path kept[] = {cloud / (id + ".bin"),
+                                          cloud / "notes.txt",
+                                          cloud / (id + ".bin.tmp-0a1b2c3d4e5f.keep"),
+                                          cloud / "someone.bin.tmp-0a1b2c3d4e5f",
+                                          cloud / (id + ".bin.tmp-0A1B2C3D4E5F"),
+                                          cloud / "inner" / (id + ".bin.tmp-0a1b2c3d4e5f"),
+                                          data / (id + ".bin.tmp-0a1b2c3d4e5f"),
+                                          outside};
+    for (const auto& path : kept)
+        if (path != outside) write(path, 3);
+    const auto link = cloud / ("aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee.bin.tmp-000000000000");
+    std::filesystem::create_symlink(outside, link);
+    const auto folderLike = cloud / ("bbbbbbbb-bbbb-cccc-dddd-eeeeeeeeeeee.bin.tmp-000000000000");
+    std::filesystem::create_directory(folderLike);
+    {
+        ServerProcess server(ServerRun{}, folder);
+        for (const auto& path : leftovers) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+        for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_TRUE(std::filesystem::is_directory(folderLike));
+        // Uploads work as before.
+        HttpClient client(server.baseUrl());
+        const auto account = registerAccount(client, uniqueTag());
+        EXPECT_EQ(client
+                      .send("PUT", "/api/storage/cloud/file", std::string("sealed"), account.token,
+                            "application/octet-stream")
+                      .status,
+                  200);
+        EXPECT_EQ(server.terminate(), 0);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(DataFolder, ASecondServerOnTheSameFolderIsRefused) {
+    ServerProcess first;
+    const auto second = runServerToEnd({"--port", "0", "--data-dir", first.serverDataDir().string(), "--dev"});
+    EXPECT_EQ(second.exitStatus, 1);
+    EXPECT_NE(second.err.find("is in use by another quavel-server"), std::string::npos) << second.err;
+    EXPECT_EQ(second.out.find("listening on"), std::string::npos);
+    // The first one carries on.
+    HttpClient client(first.baseUrl());
+    EXPECT_EQ(client.get("/api/auth/check-username?username=someone").status, 200);
 }
 
 } // namespace

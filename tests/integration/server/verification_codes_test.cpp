@@ -40,45 +40,73 @@ TEST_F(VerificationCodesTest, ACodeIsSixDigitsAndWorksOnce) {
     ASSERT_TRUE(code);
     EXPECT_EQ(code->size(), 6u);
     EXPECT_EQ(code->find_first_not_of("0123456789"), std::string::npos);
-    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, *code), CodeCheck::Accepted);
-    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, *code), CodeCheck::Missing);
+    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, *code).check, CodeCheck::Accepted);
+    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, *code).check, CodeCheck::Missing);
 }
 
 TEST_F(VerificationCodesTest, PurposesAndAddressesDoNotShareCodes) {
     const auto code = *codes_->issue(CodePurpose::Registration, email_);
-    EXPECT_EQ(codes_->check(CodePurpose::DeviceAuthorisation, email_, code), CodeCheck::Missing);
-    EXPECT_EQ(codes_->check(CodePurpose::Registration, "b@example.com", code), CodeCheck::Missing);
-    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, code), CodeCheck::Accepted);
+    EXPECT_EQ(codes_->check(CodePurpose::DeviceAuthorisation, email_, code).check, CodeCheck::Missing);
+    EXPECT_EQ(codes_->check(CodePurpose::Registration, "b@example.com", code).check, CodeCheck::Missing);
+    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, code).check, CodeCheck::Accepted);
 }
 
 TEST_F(VerificationCodesTest, ACodeExpiresAfterItsLifetime) {
     const auto code = *codes_->issue(CodePurpose::Registration, email_);
     clock_.advance(rules_.lifetimeMs - 1);
     const auto second = *codes_->issue(CodePurpose::DeviceAuthorisation, email_);
-    EXPECT_EQ(codes_->check(CodePurpose::DeviceAuthorisation, email_, second), CodeCheck::Accepted);
+    EXPECT_EQ(codes_->check(CodePurpose::DeviceAuthorisation, email_, second).check, CodeCheck::Accepted);
     clock_.advance(1);
-    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, code), CodeCheck::Expired);
-    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, code), CodeCheck::Missing);
+    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, code).check, CodeCheck::Expired);
+    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, code).check, CodeCheck::Missing);
 }
 
 TEST_F(VerificationCodesTest, TheFifthWrongGuessKillsTheCode) {
     const auto code = *codes_->issue(CodePurpose::Registration, email_);
     for (int i = 0; i < rules_.maxAttempts - 1; ++i)
-        EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, wrongFor(code)), CodeCheck::Wrong);
-    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, wrongFor(code)), CodeCheck::TooManyAttempts);
-    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, code), CodeCheck::Missing);
+        EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, wrongFor(code)).check, CodeCheck::Wrong);
+    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, wrongFor(code)).check, CodeCheck::TooManyAttempts);
+    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, code).check, CodeCheck::Missing);
     // A new code starts with a clean count.
     const auto fresh = *codes_->issue(CodePurpose::Registration, email_);
-    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, wrongFor(fresh)), CodeCheck::Wrong);
-    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, fresh), CodeCheck::Accepted);
+    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, wrongFor(fresh)).check, CodeCheck::Wrong);
+    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, fresh).check, CodeCheck::Accepted);
 }
 
 TEST_F(VerificationCodesTest, ANewCodeReplacesTheOldOne) {
     const auto old = *codes_->issue(CodePurpose::Registration, email_);
     auto fresh = *codes_->issue(CodePurpose::Registration, email_);
     while (fresh == old) fresh = *codes_->issue(CodePurpose::Registration, email_);
-    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, old), CodeCheck::Wrong);
-    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, fresh), CodeCheck::Accepted);
+    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, old).check, CodeCheck::Wrong);
+    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, fresh).check, CodeCheck::Accepted);
+}
+
+TEST_F(VerificationCodesTest, ACodeConfirmsOnlyItsOwnSubject) {
+    const auto first = *codes_->issue(CodePurpose::Registration, email_, "request-1");
+    auto second = *codes_->issue(CodePurpose::Registration, email_, "request-2");
+    while (second == first) second = *codes_->issue(CodePurpose::Registration, email_, "request-2");
+    // Each subject keeps its own live code; a later one replaces nothing.
+    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, second, {"request-1"}).check, CodeCheck::Wrong);
+    const auto accepted = codes_->check(CodePurpose::Registration, email_, first, {"request-1", "request-2"});
+    EXPECT_EQ(accepted.check, CodeCheck::Accepted);
+    EXPECT_EQ(accepted.subject, "request-1");
+    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, second, {"request-2"}).subject, "request-2");
+    // A code of the address alone is no subject's code.
+    const auto plain = *codes_->issue(CodePurpose::Registration, email_);
+    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, plain, {"request-1"}).check, CodeCheck::Missing);
+}
+
+TEST_F(VerificationCodesTest, GuessesAreCountedPerAddressAcrossSubjects) {
+    const auto first = *codes_->issue(CodePurpose::Registration, email_, "request-1");
+    const auto second = *codes_->issue(CodePurpose::Registration, email_, "request-2");
+    std::string wrong = "000000";
+    while (wrong == first || wrong == second) wrong[5]++;
+    const std::vector<std::string> both = {"request-1", "request-2"};
+    for (int i = 0; i < rules_.maxAttempts - 1; ++i)
+        EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, wrong, both).check, CodeCheck::Wrong);
+    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, wrong, both).check, CodeCheck::TooManyAttempts);
+    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, first, both).check, CodeCheck::Missing);
+    EXPECT_EQ(codes_->check(CodePurpose::Registration, email_, second, both).check, CodeCheck::Missing);
 }
 
 TEST_F(VerificationCodesTest, AtMostTenCodesAnHourPerAddress) {

@@ -75,7 +75,10 @@ CoreServices::~CoreServices() {
     stopWatchingClose_();
 }
 
-void CoreServices::start() { account_->session.start(); }
+void CoreServices::start() {
+    storage_->removeSaveLeftovers();
+    account_->session.start();
+}
 
 void CoreServices::windowVisibilityChanged(bool visible) {
     if (visible)

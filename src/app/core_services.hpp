@@ -65,7 +65,8 @@ public:
     // The live store views of the page; every screen module finds its view here.
     ledger::StoreViews& storeViews() { return *storeViews_; }
 
-    // Starts the program-wide services: the Auth session restores the saved
+    // Starts the program-wide services: the leftovers of interrupted saves
+    // are removed in the background and the Auth session restores the saved
     // user. Called once the page can receive events.
     void start();
     // The window was hidden (save now) or became visible (check the session).

@@ -3,9 +3,11 @@
 #include "storage/storage_error.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -39,11 +41,50 @@ private:
     int fd_;
 };
 
+constexpr std::size_t kTemporarySuffixLength = 6; // mkstemp's "XXXXXX"
+
+bool isAsciiLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
 } // namespace
+
+bool isTemporaryNameFor(std::string_view name, std::string_view baseName) {
+    if (baseName.empty() || name.size() != baseName.size() + 2 + kTemporarySuffixLength) return false;
+    if (name.front() != '.' || name.substr(1, baseName.size()) != baseName || name[baseName.size() + 1] != '.')
+        return false;
+    const auto suffix = name.substr(name.size() - kTemporarySuffixLength);
+    return std::all_of(suffix.begin(), suffix.end(), isAsciiLetterOrDigit);
+}
+
+std::string saveTargetOf(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    if (ec || target.empty()) return path;
+    return target.string();
+}
+
+FolderLock::FolderLock(const std::string& folder, Kind kind) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    const int operation = kind == Kind::Save ? LOCK_SH : LOCK_EX | LOCK_NB;
+    int rc;
+    do {
+        rc = ::flock(fd, operation);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) ::close(fd_); // closing the folder releases the lock
+}
 
 int PosixFileSystem::createTemporary(const std::string& folder, const std::string& baseName, unsigned mode,
                                      std::string& tempPath) {
-    std::string pattern = folder + "/." + baseName + ".XXXXXX";
+    // The name isTemporaryNameFor recognises.
+    std::string pattern = folder + "/." + baseName + "." + std::string(kTemporarySuffixLength, 'X');
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) throw StorageError(systemError("Could not create a temporary file", errno));
     if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
@@ -130,10 +171,7 @@ std::optional<std::int64_t> PosixFileSystem::modifiedMs(const std::string& path)
 
 void replaceFileAtomically(FileSystem& fs, const std::string& path, std::span<const std::uint8_t> bytes,
                            unsigned mode) {
-    // Write through a symbolic link to the file it names, not over the link.
-    std::error_code ec;
-    std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
-    if (ec || target.empty()) target = path;
+    const std::filesystem::path target = saveTargetOf(path);
     const std::string targetPath = target.string();
     std::string folder = target.parent_path().string();
     if (folder.empty()) folder = ".";
@@ -142,6 +180,10 @@ void replaceFileAtomically(FileSystem& fs, const std::string& path, std::span<co
     // Keep the permissions of the file being replaced (mkstemp makes 0600).
     struct stat st {};
     const unsigned wanted = ::stat(targetPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : mode;
+
+    // A folder that cannot be locked (not readable) cannot be cleaned either:
+    // the save goes ahead without the lock.
+    const FolderLock saving(folder, FolderLock::Kind::Save);
 
     std::string tempPath;
     const int rawFd = fs.createTemporary(folder, baseName, wanted, tempPath);

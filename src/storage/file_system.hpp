@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace quavel::storage {
 
@@ -51,12 +52,47 @@ public:
     std::optional<std::int64_t> modifiedMs(const std::string& path) const override;
 };
 
+// The file a save of `path` really replaces: a symbolic link is written
+// through to the file it names, never replaced itself.
+std::string saveTargetOf(const std::string& path);
+
+// Whether `name` is the name of a temporary file written while saving a file
+// named `baseName`: "." + baseName + "." + six letters or digits, as
+// PosixFileSystem::createTemporary makes them.
+bool isTemporaryNameFor(std::string_view name, std::string_view baseName);
+
+// An advisory lock on a folder ledger files are saved in. A save holds it
+// shared from creating its temporary file until the rename; removing the
+// leftovers of interrupted saves takes it exclusively, and only when it is
+// free, so a temporary file still being written is never taken for a
+// leftover, whether this run or another run of the program writes it. The
+// lock belongs to the open folder, so two locks in one process exclude each
+// other as well, and a killed run leaves none behind.
+class FolderLock {
+public:
+    enum class Kind {
+        Save,   // shared; waits for a clean-up to finish
+        CleanUp // exclusive; not held when any save is under way
+    };
+    FolderLock(const std::string& folder, Kind kind);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+    // The open folder, while held.
+    int folderFd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
 // Replaces `path` with `bytes` so that a reader sees either the old file or
 // the new one, never a torn mix: a temporary file in the same folder is
 // written and synced, renamed over the target, and the folder is synced. On
 // any failure the temporary file is removed and the old file is untouched.
 // `mode` is used for a file that does not exist yet; an existing file keeps
-// its permissions.
+// its permissions. Holds the folder's save lock throughout.
 void replaceFileAtomically(FileSystem& fs, const std::string& path, std::span<const std::uint8_t> bytes,
                            unsigned mode = 0644);
 

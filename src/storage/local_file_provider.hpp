@@ -1,7 +1,8 @@
 #pragma once
 // The local-file storage place: a file the user picked with the native open
-// or save dialog, remembered by path in the Handle store. When dialogs are
-// refused, the image is kept as the program's private copy instead.
+// or save dialog, remembered by path in that user's Handle store entries.
+// When dialogs are refused, the image is kept as the user's private copy
+// instead.
 #include "storage/handle_store.hpp"
 #include "storage/storage_provider.hpp"
 
@@ -27,7 +28,7 @@ struct LocalFileDeps {
     platform::EventLoop& loop;
     const platform::Clock& clock;
     FileSystem& files;
-    HandleStore& handles;
+    HandleStore handles;            // the entries of the user it is for
     platform::FileDialogs* dialogs; // none: no dialogs on this platform
     std::string documentsFolder;    // where the dialogs open
 };

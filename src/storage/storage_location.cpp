@@ -87,6 +87,16 @@ std::optional<StorageLocation> LocationStore::getSavedLocation() const {
     return parseLocationText(settings_.get(kLegacyLocationKey));
 }
 
+std::vector<StorageLocation> LocationStore::otherUsersLocations() const {
+    const std::string ownKey = kUserLocationPrefix + savedUserId(settings_);
+    std::vector<StorageLocation> locations;
+    for (const auto& key : settings_.keysWithPrefix(kUserLocationPrefix)) {
+        if (key == ownKey) continue;
+        if (auto location = parseLocationText(settings_.get(key))) locations.push_back(std::move(*location));
+    }
+    return locations;
+}
+
 void LocationStore::forgetSavedLocation() {
     const std::string userId = savedUserId(settings_);
     if (!userId.empty())

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quavel::platform {
 class KeyValueStore;
@@ -42,6 +43,8 @@ public:
     void saveLocation(const StorageLocation& location);
     std::optional<StorageLocation> getSavedLocation() const;
     void forgetSavedLocation();
+    // The places the device's other users have saved (their own records).
+    std::vector<StorageLocation> otherUsersLocations() const;
 
 private:
     platform::KeyValueStore& settings_;

@@ -1,9 +1,10 @@
 #pragma once
 // Everything the storage layer needs for a run, built in one place for the
-// program's start-up wiring: the file steps, the Handle store, the storage
-// layer registered as the ledger's dirty listener, the save requester the
-// store views use, the settings screen's cloud actions, and the page's
-// storage commands.
+// program's start-up wiring: the file steps, the signed-in user's Handle
+// store, the storage layer registered as the ledger's dirty listener, the save
+// requester the store views use, the settings screen's cloud actions, the
+// page's storage commands, and the start-up removal of what interrupted saves
+// left behind.
 #include "storage/cloud_provider.hpp"
 #include "storage/cloud_settings.hpp"
 #include "storage/file_system.hpp"
@@ -46,22 +47,28 @@ public:
     StorageLayer& layer() { return layer_; }
     CloudSettings& cloudSettings() { return cloudSettings_; }
     ledger::SaveRequester& saveRequester() { return saver_; }
-    // A fresh, unconnected local-file provider.
+    // A fresh, unconnected local-file provider for the signed-in user: it
+    // remembers that user's file only.
     std::shared_ptr<LocalFileProvider> newLocalFileProvider();
     // A fresh, unconnected cloud provider over the account server.
     std::shared_ptr<CloudProvider> newCloudProvider();
     void registerCommands(bridge::CommandRegistry& registry);
+    // Removes, in the background, the temporary files interrupted saves left
+    // beside the remembered ledger files of the device's users; `done` runs
+    // on the loop afterwards.
+    void removeSaveLeftovers(std::function<void()> done = {});
 
 private:
     ProviderPtr providerFor(const std::string& providerId);
+    std::string storeFolder() const { return deps_.dataDir + "/quavel-fs"; }
 
     StorageModuleDeps deps_;
     PosixFileSystem files_;
-    HandleStore handles_;
     LedgerDatabasePort port_;
     StorageLayer layer_;
     StorageSaveRequester saver_;
     CloudSettings cloudSettings_;
+    platform::LifeToken life_;
 };
 
 } // namespace quavel::storage

@@ -134,7 +134,7 @@ void BM_SaveReferenceLedgerToLocalFile(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / "quavel-storage-bench";
     std::filesystem::create_directories(dir);
     PosixFileSystem files;
-    HandleStore handles(settings, files, (dir / "private").string());
+    auto handles = HandleStore::forUser(settings, files, (dir / "private").string(), "bench");
     StorageLayer layer({loop, random, log, port, secrets, settings,
                         ServerAccess{http, [](std::string_view p) { return std::string(p); },
                                      [](std::function<void(std::string)> done) { done(""); }},

@@ -131,9 +131,7 @@ TEST_F(OpenPanelTest, WithoutFileDialogsThePrivateCopyIsWhatOpens) {
     startSignedIn();
     EXPECT_EQ(call("setup.openFile").value, errorOutcome(texts::kNoFileSelected));
 
-    std::filesystem::create_directories(dir.path() / "data" / "quavel-fs");
-    writeFile((dir.path() / "data" / "quavel-fs" / "local-file-bytes").string(),
-              LedgerImage{kUserId, "", "", "Private wallet"}.plain(logger));
+    userHandles().writeBytes(LedgerImage{kUserId, "", "", "Private wallet"}.plain(logger));
     EXPECT_EQ(call("setup.openFile").value, outcome("opened"));
 
     EXPECT_EQ(openWalletName(), "Private wallet");

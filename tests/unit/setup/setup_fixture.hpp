@@ -10,6 +10,8 @@
 #include "platform/logger.hpp"
 #include "platform/secret_store.hpp"
 #include "platform/secure_random.hpp"
+#include "storage/file_system.hpp"
+#include "storage/handle_store.hpp"
 #include "storage/sealed_file.hpp"
 #include "unit/account/account_fakes.hpp"
 #include "unit/storage/storage_test_support.hpp"
@@ -137,6 +139,7 @@ struct SetupFixture : ::testing::Test {
     storage::testing::TempDir dir;
     storage::testing::ScriptedDialogs dialogs{loop};
     account::testing::RecordingEventSink events;
+    storage::PosixFileSystem files;
     FakeAccountServer server;
     std::unique_ptr<app::CoreServices> core;
 
@@ -195,9 +198,13 @@ struct SetupFixture : ::testing::Test {
                           {"path", path},
                           {"fileName", std::filesystem::path(path).filename().string()}}
                          .dump());
-        settings.set("quavel-fs:handles:local-file", Json{{"path", path}}.dump());
-        settings.set("quavel-fs:handles:local-file-info",
-                     Json{{"fileName", std::filesystem::path(path).filename().string()}, {"path", path}}.dump());
+        auto handles = userHandles();
+        handles.writeHandle(path);
+        handles.writeInfo({std::filesystem::path(path).filename().string(), path});
+    }
+    // The signed-in user's Handle store entries.
+    storage::HandleStore userHandles() {
+        return storage::HandleStore::forUser(settings, files, (dir.path() / "data" / "quavel-fs").string(), kUserId);
     }
     void rememberCloud() {
         settings.set(std::string("quavel_storage:") + kUserId, Json{{"providerId", "cloud_r2"},

@@ -187,7 +187,7 @@ protected:
     CloudServerDouble cloud;
     std::string token = "session-token";
     PosixFileSystem files;
-    HandleStore handles{settings, files, dir.file("private")};
+    HandleStore handles = HandleStore::forUser(settings, files, dir.file("private"), "u-1");
     ScriptedDialogs dialogs{loop};
     std::shared_ptr<ManualProvider> local = std::make_shared<ManualProvider>();
     ProviderPtr cloudProviderOverride;

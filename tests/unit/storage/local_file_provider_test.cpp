@@ -60,7 +60,7 @@ protected:
     platform::VirtualEventLoop loop;
     PosixFileSystem files;
     platform::MemoryKeyValueStore settings;
-    HandleStore handles{settings, files, dir.file("private")};
+    HandleStore handles = HandleStore::forUser(settings, files, dir.file("private"), "u-1");
     ScriptedDialogs dialogs{loop};
 };
 
@@ -201,7 +201,7 @@ TEST_F(LocalFileProviderTest, RefusedDialogsSwitchToThePrivateCopy) {
     EXPECT_TRUE(p->fsAccessBlocked());
     EXPECT_FALSE(p->isAvailable());
     EXPECT_EQ(saveTo(*p, Bytes{4, 5, 6}), "");
-    const std::string copy = dir.file("private/local-file-bytes");
+    const std::string copy = handles.bytesPath();
     EXPECT_EQ(testing::readFile(copy), (Bytes{4, 5, 6}));
     EXPECT_EQ(std::filesystem::status(copy).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -218,7 +218,7 @@ TEST_F(LocalFileProviderTest, AFailingHandleStoreDoesNotStopTheProvider) {
     struct ReadOnlySettings : platform::MemoryKeyValueStore {
         void set(std::string_view, std::string_view) override { throw std::runtime_error("database is locked"); }
     } readOnly;
-    HandleStore failing(readOnly, files, dir.file("private"));
+    HandleStore failing = HandleStore::forUser(readOnly, files, dir.file("private"), "u-1");
     auto p = LocalFileProvider::create({loop, loop.clock(), files, failing, &dialogs, dir.file("")});
     const std::string chosen = dir.file("still-works.sqlite");
     dialogs.choose(chosen);
@@ -234,7 +234,7 @@ TEST_F(LocalFileProviderTest, DisconnectForgetsEverything) {
     run([&](Done d) { p->disconnect(std::move(d)); });
     EXPECT_EQ(handles.readHandle(), std::nullopt);
     EXPECT_EQ(handles.readInfo(), std::nullopt);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("private/local-file-bytes")));
+    EXPECT_FALSE(std::filesystem::exists(handles.bytesPath()));
     EXPECT_EQ(p->lastModified(), std::nullopt);
     EXPECT_EQ(loadFrom(*p), std::nullopt);
 }

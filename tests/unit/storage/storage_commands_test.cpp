@@ -60,7 +60,7 @@ protected:
     platform::MemoryKeyValueStore settings;
     ScriptedHttp http{loop};
     PosixFileSystem files;
-    HandleStore handles{settings, files, dir.file("private")};
+    HandleStore handles = HandleStore::forUser(settings, files, dir.file("private"), "u-1");
     ScriptedDialogs dialogs{loop};
     StorageLayer layer{StorageLayerDeps{loop, random, log, port, secrets, settings, server(),
                                         [this](const std::string& id) -> ProviderPtr {
@@ -165,6 +165,7 @@ TEST(StorageModuleTest, WiresTheLayerTheCommandsAndTheSaveRequester) {
     ledger::LedgerDatabase db(log);
     platform::MemorySecretStore secrets(loop);
     platform::MemoryKeyValueStore settings;
+    settings.set(kSavedUserKey, R"({"id":5})");
     testing::ScriptedHttp http(loop);
     StorageModule module({loop, loop.clock(), random, log, db, secrets, settings,
                           ServerAccess{http, [](std::string_view p) { return std::string(p); },
@@ -183,7 +184,7 @@ TEST(StorageModuleTest, WiresTheLayerTheCommandsAndTheSaveRequester) {
                       bridge::Reply([&](bool success, const Json&) { ok = success; }));
     loop.runUntilIdle();
     ASSERT_EQ(ok, true);
-    const std::string copy = dir.file("data/quavel-fs/local-file-bytes");
+    const std::string copy = HandleStore::privateFolderOf(dir.file("data/quavel-fs"), "5") + "/local-file-bytes";
     EXPECT_EQ(testing::readFile(copy), db.exportDatabase());
 
     db.runStatement("CREATE TABLE t (x)");

@@ -12,6 +12,7 @@ namespace quavel::host {
 
 namespace {
 
+using platform::FileDialogRequest;
 using platform::FileDialogResult;
 
 constexpr const char* kLogText = "[storage] scripted file dialog:";
@@ -21,6 +22,20 @@ std::string_view trimmed(std::string_view s) {
     if (first == std::string_view::npos) return {};
     const auto last = s.find_last_not_of(" \t\r\n");
     return s.substr(first, last - first + 1);
+}
+
+const char* kindName(FileDialogRequest::Kind kind) { return kind == FileDialogRequest::Kind::Save ? "save" : "open"; }
+
+// "open " or "save " before the answer: the kind it is for, taken off `line`.
+std::optional<FileDialogRequest::Kind> takeKind(std::string_view& line) {
+    for (const auto kind : {FileDialogRequest::Kind::Open, FileDialogRequest::Kind::Save}) {
+        const std::string prefix = std::string(kindName(kind)) + " ";
+        if (line.substr(0, prefix.size()) == prefix) {
+            line = trimmed(line.substr(prefix.size()));
+            return kind;
+        }
+    }
+    return std::nullopt;
 }
 
 FileDialogResult readAnswer(const std::string& line) {
@@ -37,10 +52,6 @@ FileDialogResult readAnswer(const std::string& line) {
         result.error = "unreadable scripted answer: " + line;
     }
     return result;
-}
-
-const char* kindName(platform::FileDialogRequest::Kind kind) {
-    return kind == platform::FileDialogRequest::Kind::Save ? "save" : "open";
 }
 
 std::optional<std::string> readWholeFile(const std::string& path) {
@@ -74,10 +85,11 @@ ScriptedAnswer takeScriptedAnswer(std::string_view text) {
     while (start < text.size()) {
         const auto newline = text.find('\n', start);
         const std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
-        const auto line = trimmed(text.substr(start, end - start));
+        auto line = trimmed(text.substr(start, end - start));
         if (!line.empty()) {
             answer.line = std::string(line);
-            answer.result = readAnswer(answer.line);
+            answer.kind = takeKind(line);
+            answer.result = readAnswer(std::string(line));
             answer.remaining = std::string(text.substr(0, start)) + std::string(text.substr(end));
             return answer;
         }
@@ -102,6 +114,12 @@ void ScriptedFileDialogs::show(const platform::FileDialogRequest& request, Done 
         result.status = FileDialogResult::Status::Cancelled;
     } else {
         result = std::move(*answer.result);
+        if (answer.kind && *answer.kind != request.kind) {
+            result = FileDialogResult{FileDialogResult::Status::Failed,
+                                      {},
+                                      std::string("scripted answer for a ") + kindName(*answer.kind) +
+                                          " dialog, given to " + kind + ": " + answer.line};
+        }
         if (!writeWholeFile(answersFile_, answer.remaining))
             log_.warning(std::string(kLogText) + " could not rewrite the answers file", answersFile_);
         if (result.status == FileDialogResult::Status::Failed)

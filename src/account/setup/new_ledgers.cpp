@@ -268,10 +268,12 @@ void LedgerSetup::importChosenFile(const std::string& path, OutcomeDone done) {
             if (alive.expired()) return;
             if (!read.ok()) return done(SetupOutcome::error(openErrorText(read.error())));
             auto bytes = std::make_shared<const storage::Bytes>(std::move(read.value()));
-            // The place the imported ledger is kept from now on.
+            // The place the imported ledger is kept from now on. It is written
+            // at once, so it is chosen with a save dialog, which asks before
+            // replacing a file that is already there.
             storage::ProviderPtr provider = deps_.storage.newLocalFileProvider();
-            provider->connect(storage::ConnectMode::Open, [this, alive, bytes, provider, done = std::move(done)](
-                                                              storage::Result<storage::Unit> connected) mutable {
+            provider->connect(storage::ConnectMode::Create, [this, alive, bytes, provider, done = std::move(done)](
+                                                                storage::Result<storage::Unit> connected) mutable {
                 if (alive.expired()) return;
                 if (!connected.ok()) {
                     done(isPickerCancelled(connected.error()) ? SetupOutcome::cancelled()
@@ -309,6 +311,9 @@ void LedgerSetup::openImportedWith(const storage::Bytes& image, const storage::P
         done(SetupOutcome::error(openErrorText(std::current_exception())));
         return;
     }
+    // The chosen place receives the imported ledger now, not at the first
+    // edit: a new file would not exist yet at the next start.
+    deps_.db.markDirty();
     deps_.storage.layer().flushSave([alive = life_.watch(), done = std::move(done)] {
         if (!alive.expired()) done(SetupOutcome::opened());
     });

@@ -111,6 +111,32 @@ TEST_F(ScriptedFileDialogsTest, EachDialogUsesUpOneLineInOrder) {
     EXPECT_FALSE(fs::exists(answers + ".tmp"));
 }
 
+TEST_F(ScriptedFileDialogsTest, AnAnswerNamingItsKindOfDialogFailsAnyOther) {
+    writeAnswers("save /home/u/new.sqlite\nopen cancel\n  save   /home/u/with space.sqlite \n/home/u/any\n");
+
+    const auto save = ask(FileDialogRequest::Kind::Save);
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->status, Status::Chosen);
+    EXPECT_EQ(save->path, "/home/u/new.sqlite");
+    const auto open = ask(FileDialogRequest::Kind::Open);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->status, Status::Cancelled);
+
+    // An open dialog where the script expected the save dialog: the run fails
+    // loudly instead of choosing the file.
+    const auto wrong = ask(FileDialogRequest::Kind::Open);
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->status, Status::Failed);
+    EXPECT_EQ(wrong->path, "");
+    EXPECT_EQ(wrong->error, "scripted answer for a save dialog, given to open: save   /home/u/with space.sqlite");
+    EXPECT_EQ(log.entries().back().level, platform::LogLevel::Warning);
+    EXPECT_EQ(readAnswers(), "/home/u/any\n");
+
+    const auto any = ask(FileDialogRequest::Kind::Open);
+    ASSERT_TRUE(any);
+    EXPECT_EQ(any->status, Status::Chosen);
+}
+
 TEST_F(ScriptedFileDialogsTest, NoLineLeftCancelsWithAWarning) {
     writeAnswers("\n\n");
     const auto got = ask(FileDialogRequest::Kind::Open);

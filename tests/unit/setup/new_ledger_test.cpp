@@ -181,6 +181,27 @@ TEST_F(NewLedgerTest, ImportFileAsksForSqliteOrDbFilesThenWhereToKeepTheLedger) 
     EXPECT_EQ(dialogs.requests[0].kind, platform::FileDialogRequest::Kind::Open);
     EXPECT_EQ(openWalletName(), "Imported wallet");
     EXPECT_EQ(savedLocation()->value("path", ""), dir.file("kept.sqlite"));
+    EXPECT_FALSE(readFile(dir.file("kept.sqlite")).empty()) << "written at once";
+}
+
+// The imported ledger is written to its new place at once: that place is
+// chosen with a save dialog, the one that asks before replacing a file, never
+// with an open dialog, which would let the first save overwrite whatever file
+// was picked without a word.
+TEST_F(NewLedgerTest, ImportFileChoosesWhereToKeepTheLedgerWithASaveDialog) {
+    writeFile(dir.file("old.db"), LedgerImage{kUserId, "", "", "Imported wallet"}.plain(logger));
+    startSignedIn();
+    dialogs.choose(dir.file("old.db"));
+    dialogs.choose(dir.file("kept.sqlite"));
+
+    call("setup.importFile");
+
+    ASSERT_EQ(dialogs.requests.size(), 2u);
+    const auto& destination = dialogs.requests[1];
+    EXPECT_EQ(destination.kind, platform::FileDialogRequest::Kind::Save);
+    EXPECT_EQ(destination.suggestedName, "quavel.sqlite");
+    EXPECT_EQ(destination.patterns, std::vector<std::string>{"*.sqlite"});
+    EXPECT_EQ(destination.startFolder, dir.file("Documents"));
 }
 
 TEST_F(NewLedgerTest, ImportFileOutcomes) {

@@ -176,7 +176,7 @@ flow('a local ledger: create through the save dialog, then come back to it after
   const ledger = path.join(deviceHome, 'Documents', 'quavel.sqlite');
   const user = newUser('lena', 'Lena Park');
   // The first save dialog is cancelled, the second one chooses the file.
-  let app = await launch({ home: deviceHome, dialogAnswers: ['cancel', ledger, SENTINEL] });
+  let app = await launch({ home: deviceHome, dialogAnswers: ['save cancel', `save ${ledger}`, SENTINEL] });
   const { driver } = app;
   const page = pageOf(driver);
 
@@ -250,8 +250,9 @@ flow('the device guide on a second device: import the local file behind the e-ma
   const copy = path.join(deviceHome, 'Documents', 'carried-quavel.sqlite');
   copyFileSync(localLedger, copy);
   // The file chooser picks the copy; then the ledger's new storage place is
-  // asked for: the same copy.
-  const app = await launch({ home: deviceHome, dialogAnswers: [copy, copy, SENTINEL] });
+  // asked for with a save dialog (which asks before replacing a file): the
+  // same copy.
+  const app = await launch({ home: deviceHome, dialogAnswers: [`open ${copy}`, `save ${copy}`, SENTINEL] });
   const { driver } = app;
   const page = pageOf(driver);
 
@@ -270,16 +271,32 @@ flow('the device guide on a second device: import the local file behind the e-ma
   await resizeTo(driver, WIDE);
 
   await page.buttonStartingWith('Import Database').click();
-  await page.waitForText('Authorize Database Import', { what: 'the device-authorisation dialog' });
-  await page.waitForText(`We sent a 6-digit confirmation code to ${localUser.email}`);
+  // The code is typed the moment it arrives, all six digits in one burst into
+  // the first box, while the dialog is still rising and its own focus of the
+  // first box is still due: every digit must land.
   const code = await waitFor(() => latestCode(server, localUser.email, 'device-authorization-code'), {
     what: 'the device-authorisation code in the outbox',
     timeoutMs: 20000,
+    intervalMs: 5,
   });
   assert.match(code, /^\d{6}$/);
-  await screenshot(driver, 'setup-device-authorisation');
-  // The sixth digit submits the code by itself.
+  const [title, text] = await driver.executeScript(`
+    return [document.querySelector('[role="dialog"] h2')?.textContent,
+            document.querySelector('[data-testid="device-auth-text"]')?.textContent];`);
+  assert.equal(title, 'Authorize Database Import');
+  assert.ok(text.startsWith(`We sent a 6-digit confirmation code to ${localUser.email}`), text);
+  // The sixth digit submits the code by itself, and its success closes the dialog.
   await driver.findElement(By.css('input[aria-label="Digit 1 of 6"]')).sendKeys(code);
+  await screenshot(driver, 'setup-device-authorisation');
+  let boxes = '';
+  await waitFor(
+    async () => {
+      boxes = await driver.executeScript(
+        `return [...document.querySelectorAll('[data-testid^="code-box-"]')].map((b) => b.value || '_').join('')`);
+      return boxes === '';
+    },
+    { what: 'the dialog closed by the typed code', timeoutMs: 20000 },
+  ).catch(() => assert.fail(`after typing ${code} the boxes hold ${boxes}`));
 
   await waitForLayout(driver, 'after importing the carried file');
   await screenshot(driver, 'setup-device-layout');

@@ -86,7 +86,8 @@ export async function startServer(dataDir, { port = 0 } = {}) {
 }
 
 // The file that answers the program's open and save dialogs in a home: one
-// answer a line, an absolute path (chosen) or the word "cancel". Each dialog
+// answer a line, an absolute path (chosen) or the word "cancel", optionally
+// after "open " or "save " (then any other kind of dialog fails). Each dialog
 // uses up the first line, so what is left tells which dialogs were asked.
 export const dialogAnswersFile = (home) => path.join(home, 'dialog-answers.txt');
 
@@ -238,7 +239,7 @@ export async function screenshot(driver, name) {
   return file;
 }
 
-export async function waitFor(fn, { timeoutMs = 10000, what = 'condition' } = {}) {
+export async function waitFor(fn, { timeoutMs = 10000, what = 'condition', intervalMs = 100 } = {}) {
   const end = Date.now() + timeoutMs;
   let last;
   while (Date.now() < end) {
@@ -248,7 +249,7 @@ export async function waitFor(fn, { timeoutMs = 10000, what = 'condition' } = {}
     } catch (e) {
       last = e;
     }
-    await new Promise((r) => setTimeout(r, 100));
+    await new Promise((r) => setTimeout(r, intervalMs));
   }
   throw new Error(`timed out waiting for ${what}${last instanceof Error ? `: ${last.message}` : ''}`);
 }

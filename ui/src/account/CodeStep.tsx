@@ -29,7 +29,7 @@ export function CodeStep({ email, onEdit }: { email: string; onEdit: () => void 
   const resentTimer = useRef<ReturnType<typeof setTimeout>>();
 
   useEffect(() => {
-    code.focusBox(0);
+    code.focusFirstBox();
     return () => clearTimeout(resentTimer.current);
   }, []);
 

@@ -27,6 +27,11 @@ export interface CodeBoxesControl {
   // The boxes as the last event left them: events may come faster than renders.
   current(): CodeBoxes;
   focusBox(index: number): void;
+  // Focuses the first box unless the user has begun: a focus that comes late
+  // (a dialog still rising, a screen's first paint) would otherwise pull the
+  // caret back to the first box in the middle of a burst of digits, and the
+  // rest of the code would overwrite what was already typed.
+  focusFirstBox(): void;
   clear(): void;
   // For <CodeBoxInputs>.
   inputs: { current: (HTMLInputElement | null)[] };
@@ -51,6 +56,12 @@ export function useCodeBoxes(options: CodeBoxesOptions): CodeBoxesControl {
     }
   }, []);
 
+  const focusFirstBox = useCallback(() => {
+    const typing = inputs.current.some((input) => input !== null && input === document.activeElement);
+    if (typing || latest.current.some((box) => box !== "")) return;
+    focusBox(0);
+  }, [focusBox]);
+
   const control = useMemo(() => {
     const show = (next: string[]) => {
       latest.current = next;
@@ -65,6 +76,7 @@ export function useCodeBoxes(options: CodeBoxesOptions): CodeBoxesControl {
     return {
       current: () => latest.current,
       focusBox,
+      focusFirstBox,
       clear: () => show(emptyBoxes()),
       inputs,
       onInput(index: number, event: Event) {
@@ -87,7 +99,7 @@ export function useCodeBoxes(options: CodeBoxesOptions): CodeBoxesControl {
         else owner.current.onSubmit(latest.current);
       },
     };
-  }, [focusBox]);
+  }, [focusBox, focusFirstBox]);
 
   return { ...control, boxes };
 }

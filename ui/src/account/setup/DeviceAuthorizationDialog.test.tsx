@@ -1,9 +1,13 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { advance, buttonByText, click, paste, pressKey, settle, typeInto } from "../../testing/appHarness";
+import { advance, buttonByText, click, paste, pressKey, settle, typeInto, typeKeys } from "../../testing/appHarness";
 import { hostError, installFakeBridge, removeBridge, type FakeBridge } from "../../testing/fakeBridge";
-import { DeviceAuthorizationDialog, type DeviceAuthorizationAction } from "./DeviceAuthorizationDialog";
+import {
+  DeviceAuthorizationDialog,
+  FIRST_BOX_FOCUS_DELAY_MS,
+  type DeviceAuthorizationAction,
+} from "./DeviceAuthorizationDialog";
 
 const EMAIL = "avery@example.com";
 
@@ -153,6 +157,22 @@ describe("the code boxes", () => {
     await settle();
     expect(boxValues()).toBe("482913");
     expect(callsOf("auth.verifyDeviceAuthCode").map((c) => c.args)).toEqual([{ email: EMAIL, code: "482913" }]);
+    expect(onAuthorized).toHaveBeenCalledTimes(1);
+  });
+
+  it("keeps every digit of a burst into the first box that races the dialog's own focus", async () => {
+    await openDialog();
+    box(0)!.focus();
+    // Six keys into the first box, the dialog's first-box focus coming due
+    // half-way, and no render in between.
+    await act(async () => {
+      typeKeys("482");
+      vi.advanceTimersByTime(FIRST_BOX_FOCUS_DELAY_MS);
+      typeKeys("913");
+    });
+    await settle();
+    expect(boxValues()).toBe("482913");
+    expect(callsOf("auth.verifyDeviceAuthCode").map((c) => c.args.code)).toEqual(["482913"]);
     expect(onAuthorized).toHaveBeenCalledTimes(1);
   });
 

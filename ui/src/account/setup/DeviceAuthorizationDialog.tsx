@@ -75,7 +75,7 @@ export function DeviceAuthorizationDialog({ email, action, onAuthorized, onCance
 
   useEffect(() => {
     void sendCode(false);
-    const focusTimer = setTimeout(() => code.focusBox(0), FIRST_BOX_FOCUS_DELAY_MS);
+    const focusTimer = setTimeout(() => code.focusFirstBox(), FIRST_BOX_FOCUS_DELAY_MS);
     return () => {
       open.current = false;
       clearTimeout(focusTimer);

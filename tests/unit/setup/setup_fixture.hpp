@@ -141,11 +141,11 @@ struct SetupFixture : ::testing::Test {
     account::testing::RecordingEventSink events;
     storage::PosixFileSystem files;
     FakeAccountServer server;
+    // The credential store the core is started with.
+    platform::SecretStore* secretStore = &secrets;
     std::unique_ptr<app::CoreServices> core;
 
     void SetUp() override {
-    // The credential store the core is started with.
-    platform::SecretStore* secretStore = &secrets;
         http.setRoute([this](const platform::HttpRequest& request) { return server.answer(request); });
         std::filesystem::create_directories(dir.path() / "data");
         std::filesystem::create_directories(dir.path() / "Documents");

@@ -81,7 +81,11 @@ test('categories are added, edited and deleted from their page', async () => {
     await driver.findElement(By.xpath('//*[@data-testid="sidebar"]//*[normalize-space()="Categories"]')).click();
     await page.waitForRoute('/categories');
     await waitFor(() => isShown(driver, '[data-testid="categories-page"]'), { what: 'the categories page' });
-    const before = await cardNames(driver);
+    // The page draws its cards once the core's answer arrived.
+    const before = await waitFor(async () => {
+      const names = await cardNames(driver);
+      return names.length > 0 ? names : undefined;
+    }, { what: 'the category cards' });
 
     // Escape leaves the dialog without a change.
     await driver.findElement(By.css('[aria-label="New Category"]')).click();

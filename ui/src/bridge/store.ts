@@ -208,5 +208,6 @@ export const store = {
   open: () => call("store.open"),
   close: (viewId: string) => call("store.close", { viewId }),
   load: (viewId: string) => call("store.load", { viewId }),
+  refresh: (viewId: string) => call("store.refresh", { viewId }),
   lists: (viewId: string) => call("store.lists", { viewId }),
 };

@@ -4,7 +4,6 @@
 import type { VNode } from "preact";
 import { useCallback, useEffect, useState } from "preact/hooks";
 import {
-  call,
   categories,
   toBridgeError,
   type CategoriesPage as PageModel,
@@ -19,6 +18,7 @@ import { useLayoutRefresh } from "../../app/layout/layoutContext";
 import { ChevronRightIcon, PlusIcon } from "../../common/icons";
 import { PencilIcon, TrashIcon } from "../common/actionIcons";
 import { useStoreView } from "../common/useStoreView";
+import { ViewError, ViewLoading, ViewRefreshing } from "../common/ViewStatus";
 import { CategoryDialog } from "./CategoryDialog";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { IconBubble } from "./IconBubble";
@@ -134,8 +134,9 @@ function Card({
 }
 
 export function CategoriesPage(): VNode {
-  const { viewId, revision, changed } = useStoreView();
+  const { viewId, revision, loading, error, changed, reload } = useStoreView();
   const [page, setPage] = useState<PageModel | null>(null);
+  const [readError, setReadError] = useState<string | null>(null);
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
   const [dialog, setDialog] = useState<DialogModel | null>(null);
   const [deleting, setDeleting] = useState<Deleting | null>(null);
@@ -144,21 +145,23 @@ export function CategoriesPage(): VNode {
   useEffect(() => {
     if (viewId === null) return;
     let live = true;
-    categories.page(viewId).then((next) => {
-      if (live) setPage(next);
-    }, logFailure("Could not read the page"));
+    categories.page(viewId).then(
+      (next) => {
+        if (!live) return;
+        setPage(next);
+        setReadError(null);
+      },
+      (reason) => {
+        logFailure("Could not read the page")(reason);
+        if (live) setReadError(toBridgeError(reason).message);
+      },
+    );
     return () => {
       live = false;
     };
   }, [viewId, revision]);
 
-  useLayoutRefresh(
-    useCallback(async () => {
-      if (viewId === null) return;
-      await call("store.refresh", { viewId }).catch(logFailure("Could not refresh"));
-      changed();
-    }, [viewId, changed]),
-  );
+  useLayoutRefresh(useCallback(() => reload().catch(logFailure("Could not refresh")), [reload]));
 
   const expand = (id: string) => setExpanded((s) => new Set(s).add(id));
   const toggle = (id: string) =>
@@ -206,11 +209,19 @@ export function CategoriesPage(): VNode {
   return (
     <div class="categories-page" data-testid="categories-page">
       <header class="categories-header">
-        <h1 class="categories-title">Categories</h1>
+        <div class="view-heading">
+          <h1 class="categories-title">Categories</h1>
+          {loading && page && <ViewRefreshing />}
+        </div>
         <button type="button" class="categories-add" aria-label="New Category" title="New Category" onClick={openNew}>
           <PlusIcon />
         </button>
       </header>
+      {error !== null && <ViewError what="Could not load the categories." message={error} />}
+      {error === null && !page && readError !== null && (
+        <ViewError what="Could not load the categories." message={readError} />
+      )}
+      {error === null && !page && readError === null && <ViewLoading />}
       {page?.sections.map((section) => (
         <section key={section.type} class="categories-section" data-testid={`section-${section.type}`}>
           <h2 class="categories-section-label">{section.label}</h2>

@@ -7,7 +7,6 @@ import { useCallback, useEffect, useState } from "preact/hooks";
 import { useLayoutRefresh } from "../../app/layout/layoutContext";
 import { useRouter } from "../../app/router";
 import {
-  call,
   toBridgeError,
   wallets,
   type AddWalletDialog,
@@ -20,6 +19,7 @@ import {
 import { PlusIcon, WalletIcon } from "../../common/icons";
 import { PencilIcon, TrashIcon } from "../common/actionIcons";
 import { useStoreView } from "../common/useStoreView";
+import { ViewError, ViewLoading, ViewRefreshing } from "../common/ViewStatus";
 import { AddWalletForm, DeleteWalletConfirm, EditWalletForm } from "./WalletDialogs";
 import "./wallets.css";
 
@@ -28,9 +28,10 @@ function logFailure(what: string) {
 }
 
 export function WalletsScreen(): VNode {
-  const { viewId, revision, changed } = useStoreView();
+  const { viewId, revision, loading, error, changed, reload } = useStoreView();
   const { navigate } = useRouter();
   const [screen, setScreen] = useState<WalletsScreenData | null>(null);
+  const [readError, setReadError] = useState<string | null>(null);
   // The Add dialog's fields outlive its closing: a blank name keeps them.
   const [adding, setAdding] = useState<AddWalletDialog | null>(null);
   const [addOpen, setAddOpen] = useState(false);
@@ -38,19 +39,22 @@ export function WalletsScreen(): VNode {
   const [deleting, setDeleting] = useState<{ walletId: string; confirmation: Confirmation } | null>(null);
 
   // Pulling the list down reads the ledger again into this screen's view.
-  const refresh = useCallback(async () => {
-    if (viewId === null) return;
-    await call("store.refresh", { viewId }).catch(logFailure("Could not read the ledger again"));
-    changed();
-  }, [viewId, changed]);
-  useLayoutRefresh(refresh);
+  useLayoutRefresh(useCallback(() => reload().catch(logFailure("Could not read the ledger again")), [reload]));
 
   useEffect(() => {
     if (viewId === null) return;
     let live = true;
-    wallets.screen(viewId).then((next) => {
-      if (live) setScreen(next);
-    }, logFailure("Could not read the wallets"));
+    wallets.screen(viewId).then(
+      (next) => {
+        if (!live) return;
+        setScreen(next);
+        setReadError(null);
+      },
+      (reason) => {
+        logFailure("Could not read the wallets")(reason);
+        if (live) setReadError(toBridgeError(reason).message);
+      },
+    );
     return () => {
       live = false;
     };
@@ -108,14 +112,19 @@ export function WalletsScreen(): VNode {
   return (
     <section class="wallets-screen" aria-labelledby="wallets-title">
       <header class="wallets-header">
-        <h1 id="wallets-title" class="wallets-title">
-          Wallets
-        </h1>
+        <div class="view-heading">
+          <h1 id="wallets-title" class="wallets-title">
+            Wallets
+          </h1>
+          {loading && screen && <ViewRefreshing />}
+        </div>
         <button type="button" class="wallets-add" aria-label="Add wallet" title="Add wallet" onClick={openAdd}>
           <PlusIcon size={20} />
         </button>
       </header>
-      {screen && (
+      {error !== null ? (
+        <ViewError what="Could not load the wallets." message={error} />
+      ) : screen ? (
         <div class="wallets-grid">
           {screen.wallets.map((card) => (
             <WalletCardView
@@ -128,6 +137,10 @@ export function WalletsScreen(): VNode {
             />
           ))}
         </div>
+      ) : readError !== null ? (
+        <ViewError what="Could not load the wallets." message={readError} />
+      ) : (
+        <ViewLoading />
       )}
       {addOpen && adding && (
         <AddWalletForm dialog={adding} onCancel={() => setAddOpen(false)} onCreate={create} />

@@ -170,3 +170,40 @@ export async function mountApp({
     },
   };
 }
+
+// An answer the test gives later: a command handler returns `promise`, and
+// the test settles it when it wants the core to have answered.
+export interface Deferred<T> {
+  promise: Promise<T>;
+  resolve(value: T): void;
+  reject(reason: unknown): void;
+}
+
+export function deferred<T>(): Deferred<T> {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+function touch(target: Element, type: string, clientY?: number): void {
+  const event = new Event(type, { bubbles: true, cancelable: true });
+  Object.defineProperty(event, "touches", { value: clientY === undefined ? [] : [{ clientY }] });
+  target.dispatchEvent(event);
+}
+
+// Pulls the main layout's content down far enough to reload the shown
+// screen, and lets go.
+export async function pullToRefresh(): Promise<void> {
+  const area = document.querySelector('[data-testid="pull-area"]');
+  if (!area) throw new Error("no pull area: the route is not inside the main layout");
+  await act(async () => {
+    touch(area, "touchstart", 100);
+    touch(area, "touchmove", 200);
+    touch(area, "touchmove", 300);
+    touch(area, "touchend");
+  });
+}

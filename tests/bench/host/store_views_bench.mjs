@@ -141,7 +141,8 @@ async function inPage(driver, body, ...args) {
 
 // ---- figures --------------------------------------------------------------
 
-const ms = (x) => `${x.toFixed(1)} ms`;
+// The page's clock moves in whole milliseconds.
+const ms = (x) => `${Math.round(x)} ms`;
 const mb = (k) => `${(k / 1024).toFixed(1)} MB`;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const rows = [];

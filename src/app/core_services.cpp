@@ -55,7 +55,7 @@ CoreServices::CoreServices(CoreSeams seams, bridge::EventSink& events) : seams_(
     stopWatchingClose_ = db_.onDatabaseClosed([this] { account_->events.ledgerChanged.raise(); });
 
     storeViews_ = std::make_unique<ledger::StoreViews>(
-        ledger::StoreDeps{db_, seams_.clock, seams_.random, seams_.log, storage_->saveRequester()});
+        ledger::StoreDeps{db_, seams_.clock, seams_.random, seams_.log, storage_->saveRequester()}, &seams_.loop);
     ledger::registerStoreCommands(registry_, *storeViews_, &events);
     screens::recurring::registerRecurringCommands(registry_, *storeViews_);
     screens::wallets::registerWalletCommands(registry_, *storeViews_);

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace quavel::ledger {
@@ -91,6 +92,15 @@ void loadImage(sqlite3* db, std::span<const std::uint8_t> image) {
         throw SqliteError(SQLITE_CORRUPT, sqlite3_errstr(SQLITE_CORRUPT));
 }
 
+bool mentionsReplace(std::string_view sql) {
+    static constexpr std::string_view kWord = "REPLACE";
+    const auto it = std::search(sql.begin(), sql.end(), kWord.begin(), kWord.end(),
+                                [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+    return it != sql.end();
+}
+
+constexpr std::size_t kJournalLimit = 4096;
+
 } // namespace
 
 LedgerDatabase::LedgerDatabase(platform::Logger& logger)
@@ -106,6 +116,8 @@ void LedgerDatabase::createDatabase() {
     ConnectionGuard guard{db};
     ensureSchema(db, logger_);
     db_ = guard.release();
+    ++generation_;
+    startJournal();
     markDirty();
     notify(*openListeners_, "[db] open listener failed");
 }
@@ -120,6 +132,8 @@ void LedgerDatabase::openDatabase(std::span<const std::uint8_t> image) {
     loadImage(db, image);
     const bool migrated = ensureSchema(db, logger_);
     db_ = guard.release();
+    ++generation_;
+    startJournal();
     if (migrated)
         markDirty();
     else
@@ -137,6 +151,7 @@ void LedgerDatabase::closeConnection() {
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
+        ++generation_;
     }
     dirty_ = false;
 }
@@ -188,6 +203,9 @@ std::optional<Row> LedgerDatabase::queryOne(std::string_view sql, const SqlParam
 }
 
 void LedgerDatabase::runStatement(std::string_view sql, const SqlParams& params) {
+    // A REPLACE removes a conflicting row without telling the journal; the
+    // meta table is no record anyone lists.
+    if (mentionsReplace(sql) && !sql.starts_with("INSERT OR REPLACE INTO meta ")) forgetRowChanges();
     {
         Statement st(openHandle(), sql);
         st.bind(params);
@@ -278,6 +296,75 @@ LedgerDatabase::Unsubscribe LedgerDatabase::onDatabaseOpened(Listener listener) 
 
 LedgerDatabase::Unsubscribe LedgerDatabase::onDatabaseClosed(Listener listener) {
     return subscribe(closeListeners_, std::make_shared<const Listener>(std::move(listener)));
+}
+
+} // namespace quavel::ledger
+
+namespace quavel::ledger {
+
+void LedgerDatabase::startJournal() {
+    journal_.clear();
+    journalBase_ = journalEnd_;
+    journalKnownFrom_ = journalEnd_;
+    sqlite3_update_hook(db_, &LedgerDatabase::onRowChange, this);
+    sqlite3_set_authorizer(db_, &LedgerDatabase::authorize, this);
+}
+
+void LedgerDatabase::onRowChange(void* self, int op, const char*, const char* table, long long rowid) {
+    static_cast<LedgerDatabase*>(self)->recordRowChange(op, table, rowid);
+}
+
+void LedgerDatabase::recordRowChange(int op, const char* table, std::int64_t rowid) {
+    const auto kind = op == SQLITE_INSERT   ? RowChange::Kind::Insert
+                      : op == SQLITE_DELETE ? RowChange::Kind::Delete
+                                            : RowChange::Kind::Update;
+    journal_.push_back({kind, table ? table : "", rowid});
+    ++journalEnd_;
+    if (journal_.size() > kJournalLimit) {
+        journal_.pop_front();
+        ++journalBase_;
+        journalKnownFrom_ = std::max(journalKnownFrom_, journalBase_);
+    }
+}
+
+int LedgerDatabase::authorize(void* self, int action, const char* table, const char*, const char*, const char*) {
+    auto& db = *static_cast<LedgerDatabase*>(self);
+    const std::string_view name = table ? table : "";
+    switch (action) {
+    // Returning "ignore" for a delete from a ledger table keeps the delete but
+    // makes SQLite remove the rows one by one, so that the journal hears of
+    // each (a whole-table delete would otherwise skip the row hook). A DROP
+    // asks about deleting its table (and SQLite's schema rows) right after
+    // asking about the drop; "ignore" there would cancel the drop.
+    case SQLITE_DELETE:
+        if (name.starts_with("sqlite_") || name == db.droppingTable_) return SQLITE_OK;
+        return SQLITE_IGNORE;
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_TABLE:
+        db.droppingTable_ = name;
+        db.forgetRowChanges();
+        return SQLITE_OK;
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_DROP_INDEX:
+        db.forgetRowChanges();
+        return SQLITE_OK;
+    default: return SQLITE_OK;
+    }
+}
+
+void LedgerDatabase::forgetRowChanges() {
+    journal_.clear();
+    ++journalEnd_;
+    journalBase_ = journalEnd_;
+    journalKnownFrom_ = journalEnd_;
+}
+
+std::optional<std::vector<RowChange>> LedgerDatabase::rowChangesSince(std::uint64_t from) const {
+    if (from < journalKnownFrom_ || from > journalEnd_) return std::nullopt;
+    return std::vector<RowChange>(journal_.begin() + static_cast<std::ptrdiff_t>(from - journalBase_), journal_.end());
 }
 
 } // namespace quavel::ledger

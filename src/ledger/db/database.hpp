@@ -19,6 +19,7 @@
 #include "platform/error_kind.hpp"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,6 +77,27 @@ inline constexpr const char* kMetaSchemaVersion = "schema_version";
 inline constexpr const char* kMetaOwnerUserId = "owner_user_id";
 inline constexpr const char* kMetaProfileName = "profile_name";
 inline constexpr const char* kMetaProfileEmail = "profile_email";
+
+// Which ledger is open and how far it has changed. Moves on with every create,
+// open and close (generation) and every change (changes): two equal versions
+// of one database object mean equal contents.
+struct LedgerVersion {
+    std::uint64_t generation = 0;
+    std::uint64_t changes = 0;
+    bool operator==(const LedgerVersion&) const = default;
+    // True when this version already holds everything `other` held.
+    bool covers(const LedgerVersion& other) const {
+        return generation > other.generation || (generation == other.generation && changes >= other.changes);
+    }
+};
+
+// One row written in the open ledger: where, and how.
+struct RowChange {
+    enum class Kind { Insert, Update, Delete };
+    Kind kind;
+    std::string table;
+    std::int64_t rowid;
+};
 
 class LedgerDatabase {
 public:
@@ -144,6 +166,21 @@ public:
     void clearDirty() { dirty_ = false; }
     // Grows by one on every markDirty(); never goes back.
     std::uint64_t changeCount() const { return changeCount_; }
+    LedgerVersion version() const { return {generation_, changeCount_}; }
+
+    // --- Row changes --------------------------------------------------------------
+    // The rows written since a moment, in order, so a reader can take in just
+    // those instead of reading the ledger again. Positions count from the
+    // last create/open; a change the journal cannot follow row by row (the
+    // schema, a REPLACE of a conflicting row) or too many changes end what
+    // it knows, and readers then read everything.
+
+    // The position after the last row change.
+    std::uint64_t rowChangesEnd() const { return journalEnd_; }
+    // The row changes after `from`; none when they are not all known.
+    std::optional<std::vector<RowChange>> rowChangesSince(std::uint64_t from) const;
+    // Ends what the journal knows: something changed that it cannot follow.
+    void forgetRowChanges();
 
     [[nodiscard]] Unsubscribe onDirty(ListenerHandle listener);
     [[nodiscard]] Unsubscribe onDirty(Listener listener);
@@ -166,6 +203,19 @@ private:
     sqlite3* db_ = nullptr;
     bool dirty_ = false;
     std::uint64_t changeCount_ = 0;
+    std::uint64_t generation_ = 0;
+
+    void startJournal();
+    void recordRowChange(int op, const char* table, std::int64_t rowid);
+    static void onRowChange(void* self, int op, const char* database, const char* table, long long rowid);
+    static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
+    std::deque<RowChange> journal_;
+    // Positions: journal_[i] sits at journalBase_ + i + 1.
+    std::uint64_t journalBase_ = 0;
+    std::uint64_t journalEnd_ = 0;
+    // Positions before this one are no longer followable.
+    std::uint64_t journalKnownFrom_ = 0;
+    std::string droppingTable_;
     std::shared_ptr<ListenerSet> dirtyListeners_;
     std::shared_ptr<ListenerSet> openListeners_;
     std::shared_ptr<ListenerSet> closeListeners_;

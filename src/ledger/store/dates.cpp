@@ -178,3 +178,38 @@ std::optional<std::int64_t> localInstant(const CalendarDate& d, int hour, int mi
 }
 
 } // namespace quavel::ledger
+
+namespace quavel::ledger {
+
+std::int64_t dateToDay(const CalendarDate& d) { return daysFromCivil(d.year, d.month, d.day); }
+
+CalendarDate dayToDate(std::int64_t day) { return civilFromDays(day); }
+
+std::string clockTimeOf(int minuteOfDay) { return clockTime(minuteOfDay / 60, minuteOfDay % 60); }
+
+LocalClockReader::Local LocalClockReader::of(std::int64_t ms) {
+    constexpr std::int64_t kSpanMs = 86'400'000;
+    const auto localOf = [](const std::tm& tm) {
+        return Local{dateToDay({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}), tm.tm_hour * 60 + tm.tm_min};
+    };
+    std::int64_t span = ms / kSpanMs;
+    if (ms % kSpanMs < 0) --span;
+    auto [it, added] = spans_.try_emplace(span);
+    if (added) {
+        const std::tm first = localTm(span * kSpanMs);
+        const std::tm last = localTm(span * kSpanMs + kSpanMs - 1);
+        // Whole-minute offsets only: zones' old local mean times had seconds.
+        it->second.steady = first.tm_gmtoff == last.tm_gmtoff && first.tm_sec == 0;
+        it->second.start = localOf(first);
+    }
+    if (!it->second.steady) return localOf(localTm(ms));
+    Local local = it->second.start;
+    local.minute += static_cast<int>((ms - span * kSpanMs) / 60'000);
+    if (local.minute >= 24 * 60) {
+        local.minute -= 24 * 60;
+        ++local.day;
+    }
+    return local;
+}
+
+} // namespace quavel::ledger

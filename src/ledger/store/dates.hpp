@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace quavel::ledger {
 
@@ -41,6 +42,32 @@ std::string localIsoDateOf(std::int64_t ms);
 std::string localTimeOf(std::int64_t ms);
 // The instant of a local wall-clock time; none when it is not a valid time.
 std::optional<std::int64_t> localInstant(const CalendarDate& date, int hour, int minute);
+
+// Days since 1970-01-01 and back.
+std::int64_t dateToDay(const CalendarDate& date);
+CalendarDate dayToDate(std::int64_t day);
+// "HH:mm" of a minute of the day (0..1439).
+std::string clockTimeOf(int minuteOfDay);
+
+// The local date and minute of many instants, as localDateAndTimeOf gives
+// them, worked out once per UTC day: within a day whose offset from UTC stays
+// the same (all but the days of a change, which are read one instant at a
+// time), local time moves with the instant.
+class LocalClockReader {
+public:
+    struct Local {
+        std::int64_t day = 0; // dateToDay of the local date
+        int minute = 0;       // of the local day
+    };
+    Local of(std::int64_t ms);
+
+private:
+    struct Span {
+        bool steady = false;
+        Local start;
+    };
+    std::unordered_map<std::int64_t, Span> spans_;
+};
 
 
 } // namespace quavel::ledger

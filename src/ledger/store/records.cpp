@@ -121,6 +121,20 @@ void take(const Json& j, const char* key, std::optional<std::string>& out) {
     }
 }
 
+void take(const Json& j, const char* key, SharedText& out) {
+    if (const Json* v = present(j, key)) {
+        if (v->is_null()) return;
+        if (!v->is_string()) invalid(key);
+        out = SharedText(v->get_ref<const std::string&>());
+    }
+}
+
+void take(const Json& j, const char* key, std::optional<SharedText>& out) {
+    std::optional<std::string> text = out ? std::optional<std::string>(out->str()) : std::nullopt;
+    take(j, key, text);
+    out = text ? std::optional<SharedText>(*text) : std::nullopt;
+}
+
 void take(const Json& j, const char* key, std::optional<int>& out) {
     if (const Json* v = present(j, key)) {
         if (v->is_null()) {

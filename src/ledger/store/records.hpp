@@ -2,6 +2,7 @@
 // The records the screens work with, mapped from and to ledger rows
 // (row_mapping.hpp) and to and from the page's JSON (camelCase).
 #include "ledger/db/sql_value.hpp"
+#include "ledger/store/shared_text.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -45,24 +46,31 @@ struct Category {
     bool operator==(const Category&) const = default;
 };
 
+// Texts are shared (shared_text.hpp): the ledger's many transactions repeat
+// the same titles, dates, times and keys, and views share the loaded records.
 struct Transaction {
     std::string id;
-    std::string title;
+    SharedText title;
     double amount = 0;
-    std::string date; // "yyyy-MM-dd", local
-    std::string time; // "HH:mm", local
+    SharedText date; // "yyyy-MM-dd", local
+    SharedText time; // "HH:mm", local
     EntryType type = EntryType::Expense;
-    std::string categoryId;
-    std::string walletId = "0";
-    std::optional<std::string> objectiveFk;
-    std::string notes;
     // False for a pending occurrence of a recurring rule.
     bool paid = true;
-    std::optional<std::string> recurringFk;
+    SharedText categoryId;
+    SharedText walletId = "0";
+    std::optional<SharedText> objectiveFk;
+    SharedText notes;
+    std::optional<SharedText> recurringFk;
     double shipping = 0;
     double tax = 0;
     double discount = 0;
-    bool operator==(const Transaction&) const = default;
+    bool operator==(const Transaction& o) const {
+        return id == o.id && title == o.title && amount == o.amount && date == o.date && time == o.time &&
+               type == o.type && paid == o.paid && categoryId == o.categoryId && walletId == o.walletId &&
+               objectiveFk == o.objectiveFk && notes == o.notes && recurringFk == o.recurringFk &&
+               shipping == o.shipping && tax == o.tax && discount == o.discount;
+    }
 };
 
 struct RecurringRule {

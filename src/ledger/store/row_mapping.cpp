@@ -1,5 +1,6 @@
 #include "ledger/store/row_mapping.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quavel::ledger {
@@ -76,7 +77,9 @@ std::string_view trimView(std::string_view s) {
 SqlValue nullWhenAbsent(const std::optional<std::string>& v) { return v ? SqlValue(*v) : SqlValue(); }
 SqlValue nullWhenAbsent(const std::optional<int>& v) { return v ? SqlValue(*v) : SqlValue(); }
 
-std::string zeroWhenEmpty(const std::string& walletId) { return walletId.empty() ? "0" : walletId; }
+SqlValue nullWhenAbsent(const std::optional<SharedText>& v) { return v ? SqlValue(v->str()) : SqlValue(); }
+
+std::string zeroWhenEmpty(std::string_view walletId) { return walletId.empty() ? "0" : std::string(walletId); }
 
 bool parseTime(std::string_view t, int& hour, int& minute) {
     // "HH:mm", optionally followed by ":ss".
@@ -101,21 +104,38 @@ std::string unescapeEntities(std::string_view text) {
     return s;
 }
 
+namespace {
+
+struct DateCreatedText {
+    std::string_view date;
+    std::string_view time;
+};
+
+// A date_created stored as text that starts with a date: the date and the
+// time it spells out (12:00 when it gives none).
+std::optional<DateCreatedText> dateCreatedText(const SqlValue& value) {
+    if (!value.isText()) return std::nullopt;
+    const std::string_view t = trimView(value.text());
+    if (t.size() < 10 || !hasIsoDateForm(t.substr(0, 10))) return std::nullopt;
+    const auto cut = t.find_first_of("T ");
+    if (cut == std::string_view::npos) return DateCreatedText{t, "12:00"};
+    const std::string_view after = t.substr(cut + 1);
+    return DateCreatedText{t.substr(0, cut), after.empty() ? std::string_view("12:00") : after.substr(0, 5)};
+}
+
+// Any other date_created: an instant, when it reads as one in range.
+std::optional<std::int64_t> dateCreatedInstant(const SqlValue& value) {
+    if (value.isNull()) return std::nullopt;
+    const double ms = value.toNumber();
+    if (std::isnan(ms) || ms <= 0 || ms > kMaxInstantMs) return std::nullopt;
+    return static_cast<std::int64_t>(ms);
+}
+
+} // namespace
+
 DateAndTime splitDateCreated(const SqlValue& value, std::int64_t nowMs) {
-    if (value.isText()) {
-        const std::string_view t = trimView(value.text());
-        if (t.size() >= 10 && hasIsoDateForm(t.substr(0, 10))) {
-            const auto cut = t.find_first_of("T ");
-            if (cut == std::string_view::npos) return {std::string(t), "12:00"};
-            const std::string_view after = t.substr(cut + 1);
-            return {std::string(t.substr(0, cut)), after.empty() ? "12:00" : std::string(after.substr(0, 5))};
-        }
-    }
-    if (!value.isNull()) {
-        const double ms = value.toNumber();
-        if (!std::isnan(ms) && ms > 0 && ms <= kMaxInstantMs) return localDateAndTimeOf(static_cast<std::int64_t>(ms));
-    }
-    return localDateAndTimeOf(nowMs);
+    if (const auto text = dateCreatedText(value)) return {std::string(text->date), std::string(text->time)};
+    return localDateAndTimeOf(dateCreatedInstant(value).value_or(nowMs));
 }
 
 std::int64_t joinDateCreated(std::string_view date, std::string_view time, std::int64_t nowMs) {
@@ -168,34 +188,109 @@ ColumnValues categoryToRow(const Category& c) {
             {"mainCategoryPk", nullWhenAbsent(c.parentId)}};
 }
 
-Transaction transactionFromRow(const Row& row, std::int64_t nowMs) {
+TransactionReader::TransactionReader(std::int64_t nowMs) : nowMs_(nowMs) {}
+
+SharedText TransactionReader::dateText(std::int64_t day) {
+    auto [it, added] = dates_.try_emplace(day);
+    if (added) it->second = SharedText(formatIsoDate(dayToDate(day)));
+    return it->second;
+}
+
+SharedText TransactionReader::timeText(int minuteOfDay) {
+    auto& text = times_[static_cast<std::size_t>(minuteOfDay)];
+    if (text.empty()) text = SharedText(clockTimeOf(minuteOfDay));
+    return text;
+}
+
+namespace {
+
+// The columns a transaction is read from, in TransactionReader::Column order.
+constexpr std::array<const char*, TransactionReader::kColumnCount> kTransactionColumns = {
+    "transaction_pk", "name",         "amount",      "date_created", "income",   "category_fk", "wallet_fk",
+    "objective_fk",   "note",         "paid",        "recurring_fk", "shipping", "tax",         "discount"};
+
+} // namespace
+
+const char* TransactionReader::columnList() {
+    static const std::string kList = [] {
+        std::string list;
+        for (const char* c : kTransactionColumns) list += (list.empty() ? "" : ", ") + std::string(c);
+        return list;
+    }();
+    return kList.c_str();
+}
+
+const SqlValue& TransactionReader::cell(const Row& row, Column column) {
+    // Rows of one statement share their column names: look them up once.
+    if (row.sharedColumns().get() != positionsFor_) {
+        positionsFor_ = row.sharedColumns().get();
+        const auto& names = row.columns();
+        for (std::size_t c = 0; c < kColumnCount; ++c) {
+            const auto it = std::find(names.begin(), names.end(), kTransactionColumns[c]);
+            positions_[c] = it == names.end() ? -1 : static_cast<int>(it - names.begin());
+        }
+    }
+    static const SqlValue kNull;
+    const int at = positions_[static_cast<std::size_t>(column)];
+    return at < 0 || static_cast<std::size_t>(at) >= row.size() ? kNull : row.values()[static_cast<std::size_t>(at)];
+}
+
+Transaction TransactionReader::read(const Row& row) {
     Transaction t;
-    t.id = row["transaction_pk"].toText();
-    t.title = unescapeEntities(row["name"].toText());
-    t.amount = row["amount"].toNumber();
-    auto when = splitDateCreated(row["date_created"], nowMs);
-    t.date = std::move(when.date);
-    t.time = std::move(when.time);
-    t.type = row["income"].truthy() ? EntryType::Income : EntryType::Expense;
-    t.categoryId = textOr(row["category_fk"], "");
-    t.walletId = textOr(row["wallet_fk"], "0");
-    t.objectiveFk = textWhenSet(row["objective_fk"]);
-    t.notes = unescapeEntities(row["note"].toText());
-    const SqlValue& paid = row["paid"];
+    t.id = cell(row, Column::Key).toText();
+    t.title = textOf(cell(row, Column::Name), /*escaped=*/true);
+    t.amount = cell(row, Column::Amount).toNumber();
+    const SqlValue& when = cell(row, Column::DateCreated);
+    if (const auto text = dateCreatedText(when)) {
+        t.date = texts_.intern(text->date);
+        t.time = texts_.intern(text->time);
+    } else {
+        const auto local = clock_.of(dateCreatedInstant(when).value_or(nowMs_));
+        t.date = dateText(local.day);
+        t.time = timeText(local.minute);
+    }
+    t.type = cell(row, Column::Income).truthy() ? EntryType::Income : EntryType::Expense;
+    const SqlValue& category = cell(row, Column::Category);
+    t.categoryId = category.isNull() ? SharedText() : textOf(category, false);
+    const SqlValue& wallet = cell(row, Column::Wallet);
+    t.walletId = wallet.isNull() ? SharedText("0") : textOf(wallet, false);
+    t.objectiveFk = optionalTextOf(cell(row, Column::Objective));
+    t.notes = textOf(cell(row, Column::Note), true);
+    const SqlValue& paid = cell(row, Column::Paid);
     t.paid = paid.isNull() || paid.toNumber() == 1;
-    t.recurringFk = textWhenSet(row["recurring_fk"]);
-    t.shipping = numberOrZero(row["shipping"]);
-    t.tax = numberOrZero(row["tax"]);
-    t.discount = numberOrZero(row["discount"]);
+    t.recurringFk = optionalTextOf(cell(row, Column::Recurring));
+    t.shipping = numberOrZero(cell(row, Column::Shipping));
+    t.tax = numberOrZero(cell(row, Column::Tax));
+    t.discount = numberOrZero(cell(row, Column::Discount));
     return t;
 }
 
+SharedText TransactionReader::textOf(const SqlValue& value, bool escaped) {
+    if (value.isText()) {
+        const std::string_view text = value.text();
+        // Only texts with an entity in them need the unescaping copy.
+        if (escaped && text.find('&') != std::string_view::npos) return texts_.intern(unescapeEntities(text));
+        return texts_.intern(text);
+    }
+    const std::string text = value.toText();
+    return texts_.intern(escaped ? unescapeEntities(text) : text);
+}
+
+std::optional<SharedText> TransactionReader::optionalTextOf(const SqlValue& value) {
+    if (value.isNull()) return std::nullopt;
+    SharedText text = textOf(value, false);
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+Transaction transactionFromRow(const Row& row, std::int64_t nowMs) { return TransactionReader(nowMs).read(row); }
+
 ColumnValues transactionToRow(const Transaction& t, std::int64_t nowMs) {
     return {{"transaction_pk", t.id},
-            {"name", t.title},
+            {"name", t.title.str()},
             {"amount", t.amount},
-            {"note", t.notes},
-            {"category_fk", t.categoryId},
+            {"note", t.notes.str()},
+            {"category_fk", t.categoryId.str()},
             {"wallet_fk", zeroWhenEmpty(t.walletId)},
             {"date_created", joinDateCreated(t.date, t.time, nowMs)},
             {"date_time_modified", nowMs},
@@ -337,6 +432,16 @@ ColumnValues associatedTitleToRow(const AssociatedTitle& a) {
             {"category_fk", a.categoryId},
             {"title", a.title},
             {"is_exact_match", a.isExactMatch ? 1 : 0}};
+}
+
+Row toRow(const ColumnValues& values) {
+    auto columns = std::make_shared<std::vector<std::string>>();
+    std::vector<SqlValue> cells;
+    for (const auto& [name, value] : values) {
+        columns->emplace_back(name);
+        cells.push_back(value);
+    }
+    return Row(std::move(columns), std::move(cells));
 }
 
 std::string quoteColumn(std::string_view name) {

@@ -5,7 +5,10 @@
 #include "ledger/store/dates.hpp"
 #include "ledger/store/records.hpp"
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +35,37 @@ ColumnValues walletToRow(const Wallet& w);
 Category categoryFromRow(const Row& row);
 ColumnValues categoryToRow(const Category& c);
 Transaction transactionFromRow(const Row& row, std::int64_t nowMs);
+
+// Maps many transaction rows in a row, as transactionFromRow does, with the
+// texts of all of them shared (one title, date, key… held once) and the
+// local time of their instants worked out once per day.
+class TransactionReader {
+public:
+    explicit TransactionReader(std::int64_t nowMs);
+    Transaction read(const Row& row);
+
+    // The columns read, for a SELECT that needs no others.
+    static const char* columnList();
+    static constexpr std::size_t kColumnCount = 14;
+
+private:
+    enum class Column {
+        Key, Name, Amount, DateCreated, Income, Category, Wallet, Objective, Note, Paid, Recurring, Shipping, Tax, Discount
+    };
+    const SqlValue& cell(const Row& row, Column column);
+    SharedText textOf(const SqlValue& value, bool escaped);
+    std::optional<SharedText> optionalTextOf(const SqlValue& value);
+    SharedText dateText(std::int64_t day);
+    SharedText timeText(int minuteOfDay);
+
+    std::int64_t nowMs_;
+    const void* positionsFor_ = nullptr;
+    std::array<int, kColumnCount> positions_{};
+    TextPool texts_;
+    LocalClockReader clock_;
+    std::unordered_map<std::int64_t, SharedText> dates_;
+    std::array<SharedText, 24 * 60> times_;
+};
 ColumnValues transactionToRow(const Transaction& t, std::int64_t nowMs);
 RecurringRule recurringRuleFromRow(const Row& row, std::int64_t nowMs);
 ColumnValues recurringRuleToRow(const RecurringRule& r, std::int64_t nowMs);
@@ -41,6 +75,9 @@ Goal goalFromRow(const Row& row);
 ColumnValues goalToRow(const Goal& g);
 AssociatedTitle associatedTitleFromRow(const Row& row);
 ColumnValues associatedTitleToRow(const AssociatedTitle& a);
+
+// The row a read would return for a record written with `values`.
+Row toRow(const ColumnValues& values);
 
 // `order` is a reserved word: it is written "order" (quoted); other names bare.
 std::string quoteColumn(std::string_view name);

@@ -143,30 +143,30 @@ struct RecordCommands {
 };
 
 void registerViewCommands(CommandRegistry& r, StoreViews& views) {
-    r.sync("store.open", [&views](const NoArgs&, const CallContext& ctx) {
-        return ViewArgs{views.open(ctx.pageGeneration)};
+    // Opening and loading answer once the view holds the ledger's records:
+    // at once when the shared records are current, else when they have been
+    // read off the interface thread. Other calls are not held up meanwhile.
+    r.async("store.open", [&views](const NoArgs&, bridge::Completion<ViewArgs> done, const CallContext& ctx) {
+        views.open(ctx.pageGeneration, [done](const std::string& id) { done(ViewArgs{id}); });
     });
     r.sync("store.close", [&views](const ViewArgs& a) { views.close(a.viewId); });
-    r.sync("store.refresh", [&views](const ViewArgs& a) { views.get(a.viewId).refresh(); });
-    r.sync("store.load", [&views](const ViewArgs& a) { views.get(a.viewId).load(); });
+    r.async("store.refresh", [&views](const ViewArgs& a, bridge::Completion<Unit> done) {
+        views.get(a.viewId).refresh([done] { done(Unit{}); });
+    });
+    r.async("store.load", [&views](const ViewArgs& a, bridge::Completion<Unit> done) {
+        views.get(a.viewId).load([done] { done(Unit{}); });
+    });
     // Every list but transactions, which come in pages.
     r.sync("store.lists", [&views](const ViewArgs& a) {
         const auto& v = views.get(a.viewId);
-        return Lists{v.wallets(),
-                     v.categories(),
-                     v.budgets(),
-                     v.goals(),
-                     v.assocTitles(),
-                     {v.recurringRules().begin(), v.recurringRules().end()},
+        return Lists{v.wallets().toVector(),     v.categories().toVector(),  v.budgets().toVector(),
+                     v.goals().toVector(),       v.assocTitles().toVector(), v.recurringRules().toVector(),
                      v.transactions().size()};
     });
     r.sync("store.transactions", [&views](const PageArgs& a) {
         const auto& list = views.get(a.viewId).transactions();
         const auto from = std::min(a.offset, list.size());
-        const auto to = std::min(list.size(), from + std::min<std::size_t>(a.limit, 1000));
-        return TransactionPage{{list.begin() + static_cast<std::ptrdiff_t>(from),
-                                list.begin() + static_cast<std::ptrdiff_t>(to)},
-                               list.size()};
+        return TransactionPage{list.slice(from, from + std::min<std::size_t>(a.limit, 1000)), list.size()};
     });
     r.sync("store.transaction", [&views](const IdArgs& a) -> std::optional<Transaction> {
         for (const auto& t : views.get(a.viewId).transactions())

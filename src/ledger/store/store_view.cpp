@@ -12,21 +12,30 @@ namespace quavel::ledger {
 
 namespace {
 
-template <typename List>
-auto findById(List& list, std::string_view id) {
-    return std::find_if(list.begin(), list.end(), [&](const auto& r) { return r.id == id; });
+template <typename Record>
+std::optional<std::size_t> indexOf(const SharedList<Record>& list, std::string_view id) {
+    return list.indexWhere([&](const Record& r) { return r.id == id; });
+}
+
+// Lays `change` over a copy of the listed record with `id` and keeps the id;
+// the changed record, or none when `id` is not listed.
+template <typename Record>
+std::optional<Record> changeListed(SharedList<Record>& list, std::string_view id,
+                                   const std::function<void(Record&)>& change) {
+    const auto index = indexOf(list, id);
+    if (!index) return std::nullopt;
+    Record merged = list[*index];
+    change(merged);
+    merged.id = list[*index].id;
+    list.mutableAt(*index) = merged;
+    return merged;
 }
 
 } // namespace
 
-double goalContribution(const Transaction& t) {
-    if (!t.paid) return 0;
-    return t.type == EntryType::Expense ? t.amount : -t.amount;
-}
-
-StoreView::StoreView(const StoreDeps& deps)
-    : db_(deps.db), clock_(deps.clock), logger_(deps.logger), saver_(deps.saver),
-      keys_(deps.db, deps.clock, deps.random), wallets_{defaultWallet()}, categories_(defaultCategories()) {
+StoreView::StoreView(SnapshotSource& source)
+    : source_(source), db_(source.deps().db), clock_(source.deps().clock), logger_(source.deps().logger),
+      saver_(source.deps().saver), keys_(source.keys()), wallets_{defaultWallet()}, categories_(defaultCategories()) {
     if (db_.isDatabaseOpen()) load();
     openSubscription_ = ScopedSubscription(db_.onDatabaseOpened([this] { load(); }));
 }
@@ -36,15 +45,6 @@ StoreView::~StoreView() = default;
 std::int64_t StoreView::now() const { return clock_.nowMs(); }
 
 // --- Loading -------------------------------------------------------------------
-
-void StoreView::runLoader(const char* name, const std::function<void()>& loader) {
-    if (!db_.isDatabaseOpen()) return;
-    try {
-        loader();
-    } catch (const std::exception& e) {
-        logger_.error(name, e.what());
-    }
-}
 
 bool StoreView::write(const char* operation, const std::function<void()>& statement) {
     try {
@@ -59,116 +59,54 @@ bool StoreView::write(const char* operation, const std::function<void()>& statem
     }
 }
 
-void StoreView::syncWallets() {
-    runLoader("syncWallets", [this] {
-        auto rows = db_.queryAll("SELECT * FROM wallets");
-        if (rows.empty()) {
-            Wallet w = defaultWallet();
-            w.id = keys_.issue("wallets", "wallet_pk", [](std::int64_t n) { return "w_" + std::to_string(n); });
-            insertRow(db_, "wallets", walletToRow(w));
-            rows = db_.queryAll("SELECT * FROM wallets");
-        }
-        std::vector<Wallet> list;
-        list.reserve(rows.size());
-        for (const auto& r : rows) list.push_back(walletFromRow(r));
-        wallets_ = std::move(list);
+void StoreView::refresh(Done done) { startLoad(false, std::move(done)); }
+
+void StoreView::load(Done done) { startLoad(true, std::move(done)); }
+
+void StoreView::startLoad(bool notify, Done done) {
+    ++pendingLoads_;
+    // Every snapshot handed out holds the ledger as it is at that moment,
+    // this view's own writes included; a write that failed is dropped, as any
+    // load drops it.
+    source_.request([this, watch = life_.watch(), notify, done = std::move(done)](
+                        const SnapshotSource::Snapshot& snapshot) mutable {
+        if (watch.expired()) return;
+        if (snapshot) adopt(*snapshot);
+        finishLoad(notify, std::move(done));
     });
 }
 
-void StoreView::syncCategories() {
-    runLoader("syncCategories", [this] {
-        auto rows = db_.queryAll("SELECT * FROM categories");
-        if (rows.empty()) {
-            const auto& templates = defaultCategories();
-            const auto ids = keys_.issueBatch("categories", "category_pk", [&](std::int64_t n) {
-                std::vector<std::string> out;
-                for (std::size_t i = 0; i < templates.size(); ++i)
-                    out.push_back(templates[i].id + "_" + std::to_string(n) + "_" + std::to_string(i));
-                return out;
-            });
-            for (std::size_t i = 0; i < templates.size(); ++i) {
-                Category c = templates[i];
-                c.id = ids[i];
-                insertRow(db_, "categories", categoryToRow(c));
-            }
-            rows = db_.queryAll("SELECT * FROM categories");
-        }
-        std::vector<Category> list;
-        list.reserve(rows.size());
-        for (const auto& r : rows) list.push_back(categoryFromRow(r));
-        categories_ = std::move(list);
-    });
+void StoreView::adopt(const LedgerSnapshot& s) {
+    if (s.wallets) wallets_ = *s.wallets;
+    if (s.categories) categories_ = *s.categories;
+    if (s.transactions) transactions_ = *s.transactions;
+    if (s.budgets) budgets_ = *s.budgets;
+    if (s.goals) goals_ = *s.goals;
+    if (s.assocTitles) assocTitles_ = *s.assocTitles;
+    if (s.recurringRules) recurringRules_ = *s.recurringRules;
 }
 
-void StoreView::syncTransactions() {
-    runLoader("syncTransactions", [this] {
-        const auto at = now();
-        std::deque<Transaction> list;
-        db_.forEachRow("SELECT * FROM transactions", {}, [&](const Row& r) { list.push_back(transactionFromRow(r, at)); });
-        transactions_ = std::move(list);
-    });
+void StoreView::finishLoad(bool notify, Done done) {
+    const auto watch = life_.watch();
+    --pendingLoads_;
+    // Each callback may close this view.
+    if (notify && loadListener_) loadListener_();
+    if (watch.expired()) return;
+    if (done) done();
+    if (watch.expired() || pendingLoads_ > 0) return;
+    auto waiting = std::move(whenLoaded_);
+    whenLoaded_.clear();
+    for (auto& fn : waiting) {
+        fn();
+        if (watch.expired()) return;
+    }
 }
 
-void StoreView::syncBudgets() {
-    runLoader("syncBudgets", [this] {
-        const auto rows = db_.queryAll("SELECT * FROM budgets");
-        const auto at = now();
-        std::vector<Budget> list;
-        list.reserve(rows.size());
-        for (const auto& r : rows) list.push_back(budgetFromRow(r, at));
-        budgets_ = std::move(list);
-    });
-}
-
-void StoreView::syncGoals() {
-    runLoader("syncGoals", [this] {
-        const auto rows = db_.queryAll("SELECT * FROM objectives");
-        std::vector<Goal> list;
-        list.reserve(rows.size());
-        for (const auto& r : rows) list.push_back(goalFromRow(r));
-        for (const auto& t : transactions_) {
-            if (!t.objectiveFk || !t.paid) continue;
-            for (auto& g : list)
-                if (g.id == *t.objectiveFk) g.currentAmount += goalContribution(t);
-        }
-        goals_ = std::move(list);
-    });
-}
-
-void StoreView::syncAssocTitles() {
-    runLoader("syncAssocTitles", [this] {
-        const auto rows = db_.queryAll("SELECT * FROM associated_titles");
-        std::vector<AssociatedTitle> list;
-        list.reserve(rows.size());
-        for (const auto& r : rows) list.push_back(associatedTitleFromRow(r));
-        assocTitles_ = std::move(list);
-    });
-}
-
-void StoreView::syncRecurringRules() {
-    runLoader("syncRecurringRules", [this] {
-        const auto rows = db_.queryAll("SELECT * FROM recurring_rules");
-        const auto at = now();
-        std::deque<RecurringRule> list;
-        for (const auto& r : rows) list.push_back(recurringRuleFromRow(r, at));
-        recurringRules_ = std::move(list);
-    });
-}
-
-void StoreView::refresh() {
-    syncWallets();
-    syncCategories();
-    syncTransactions();
-    syncBudgets();
-    syncGoals();
-    syncAssocTitles();
-    syncRecurringRules();
-}
-
-void StoreView::load() {
-    refresh();
-    processRecurringRules();
-    if (loadListener_) loadListener_();
+void StoreView::whenLoaded(Done fn) {
+    if (pendingLoads_ == 0)
+        fn();
+    else
+        whenLoaded_.push_back(std::move(fn));
 }
 
 // --- Queries ---------------------------------------------------------------------
@@ -197,10 +135,11 @@ double StoreView::getWalletBalance(std::string_view walletId) const {
 
 std::vector<double> StoreView::getWalletBalances() const {
     std::vector<double> sums(wallets_.size(), 0.0);
+    const auto wallets = wallets_.toVector();
     for (const auto& t : transactions_) {
         if (!t.paid) continue;
-        for (std::size_t i = 0; i < wallets_.size(); ++i) {
-            if (wallets_[i].id != t.walletId) continue;
+        for (std::size_t i = 0; i < wallets.size(); ++i) {
+            if (wallets[i].id != t.walletId) continue;
             sums[i] += t.type == EntryType::Income ? t.amount : -t.amount;
         }
     }
@@ -225,24 +164,20 @@ double StoreView::getBudgetSpent(const Budget& budget) const {
 
 std::string StoreView::addWallet(Wallet draft) {
     draft.id = keys_.issue("wallets", "wallet_pk", [](std::int64_t n) { return std::to_string(n); });
-    wallets_.push_back(draft);
+    wallets_.pushBack(draft);
     write("addWallet", [&] { insertRow(db_, "wallets", walletToRow(draft)); });
     return draft.id;
 }
 
 void StoreView::updateWallet(std::string_view id, const std::function<void(Wallet&)>& change) {
-    auto it = findById(wallets_, id);
-    if (it == wallets_.end()) return;
-    Wallet merged = *it;
-    change(merged);
-    merged.id = it->id;
-    *it = merged;
-    write("updateWallet", [&] { updateRow(db_, "wallets", "wallet_pk", merged.id, walletToRow(merged)); });
+    const auto merged = changeListed(wallets_, id, change);
+    if (!merged) return;
+    write("updateWallet", [&] { updateRow(db_, "wallets", "wallet_pk", merged->id, walletToRow(*merged)); });
 }
 
 void StoreView::deleteWallet(std::string_view id) {
     const std::string key(id);
-    std::erase_if(wallets_, [&](const Wallet& w) { return w.id == key; });
+    wallets_.eraseWhere([&](const Wallet& w) { return w.id == key; });
     write("deleteWallet", [&] { deleteRow(db_, "wallets", "wallet_pk", key); });
 }
 
@@ -251,14 +186,15 @@ void StoreView::deleteWallet(std::string_view id) {
 void StoreView::learnTitle(const std::string& title, const std::string& categoryId) {
     if (categoryId.empty() || isBlank(title)) return;
     const std::string lowered = toLowerCase(title);
-    auto it = std::find_if(assocTitles_.begin(), assocTitles_.end(),
-                           [&](const AssociatedTitle& a) { return toLowerCase(a.title) == lowered; });
+    const auto index =
+        assocTitles_.indexWhere([&](const AssociatedTitle& a) { return toLowerCase(a.title) == lowered; });
     // Title rule writes are best effort: a failure here is not worth a log line.
     try {
-        if (it != assocTitles_.end()) {
-            if (it->categoryId == categoryId) return;
-            it->categoryId = categoryId;
-            updateRow(db_, "associated_titles", "associated_title_pk", it->id, associatedTitleToRow(*it));
+        if (index) {
+            if (assocTitles_[*index].categoryId == categoryId) return;
+            AssociatedTitle& rule = assocTitles_.mutableAt(*index);
+            rule.categoryId = categoryId;
+            updateRow(db_, "associated_titles", "associated_title_pk", rule.id, associatedTitleToRow(rule));
             return;
         }
         AssociatedTitle rule;
@@ -267,7 +203,7 @@ void StoreView::learnTitle(const std::string& title, const std::string& category
         rule.title = title;
         rule.categoryId = categoryId;
         rule.order = static_cast<int>(assocTitles_.size());
-        assocTitles_.push_back(rule);
+        assocTitles_.pushBack(rule);
         insertRow(db_, "associated_titles", associatedTitleToRow(rule));
     } catch (const std::exception&) {
     }
@@ -275,15 +211,15 @@ void StoreView::learnTitle(const std::string& title, const std::string& category
 
 void StoreView::adjustGoal(const Transaction& t, double sign) {
     if (!t.objectiveFk || !t.paid) return;
-    auto it = findById(goals_, *t.objectiveFk);
-    if (it != goals_.end()) it->currentAmount += sign * goalContribution(t);
+    if (const auto index = indexOf(goals_, t.objectiveFk->view()))
+        goals_.mutableAt(*index).currentAmount += sign * goalContribution(t);
 }
 
 std::string StoreView::addTransaction(Transaction draft) {
     draft.id = keys_.issue("transactions", "transaction_pk",
                            [this](std::int64_t n) { return std::to_string(n) + keys_.rand4(); });
-    transactions_.push_front(draft);
-    learnTitle(draft.title, draft.categoryId);
+    transactions_.pushFront(draft);
+    learnTitle(draft.title.str(), draft.categoryId.str());
     adjustGoal(draft, +1);
     if (write("addTransaction", [&] { insertRow(db_, "transactions", transactionToRow(draft, now())); }))
         saver_.flushSave();
@@ -291,23 +227,18 @@ std::string StoreView::addTransaction(Transaction draft) {
 }
 
 void StoreView::updateTransaction(std::string_view id, const std::function<void(Transaction&)>& change) {
-    auto it = findById(transactions_, id);
-    if (it == transactions_.end()) return;
-    Transaction merged = *it;
-    change(merged);
-    merged.id = it->id;
-    *it = merged;
+    const auto merged = changeListed(transactions_, id, change);
+    if (!merged) return;
     if (write("updateTransaction",
-              [&] { updateRow(db_, "transactions", "transaction_pk", merged.id, transactionToRow(merged, now())); }))
+              [&] { updateRow(db_, "transactions", "transaction_pk", merged->id, transactionToRow(*merged, now())); }))
         saver_.flushSave();
 }
 
 void StoreView::deleteTransaction(std::string_view id) {
     const std::string key(id);
-    auto it = findById(transactions_, key);
-    if (it != transactions_.end()) {
-        adjustGoal(*it, -1);
-        transactions_.erase(it);
+    if (const auto index = indexOf(transactions_, key)) {
+        adjustGoal(transactions_[*index], -1);
+        transactions_.eraseAt(*index);
     }
     if (write("deleteTransaction", [&] { deleteRow(db_, "transactions", "transaction_pk", key); })) saver_.flushSave();
 }
@@ -316,19 +247,15 @@ void StoreView::deleteTransaction(std::string_view id) {
 
 std::string StoreView::addCategory(Category draft) {
     draft.id = keys_.issue("categories", "category_pk", [](std::int64_t n) { return std::to_string(n); });
-    categories_.push_back(draft);
+    categories_.pushBack(draft);
     write("addCategory", [&] { insertRow(db_, "categories", categoryToRow(draft)); });
     return draft.id;
 }
 
 void StoreView::updateCategory(std::string_view id, const std::function<void(Category&)>& change) {
-    auto it = findById(categories_, id);
-    if (it == categories_.end()) return;
-    Category merged = *it;
-    change(merged);
-    merged.id = it->id;
-    *it = merged;
-    write("updateCategory", [&] { updateRow(db_, "categories", "category_pk", merged.id, categoryToRow(merged)); });
+    const auto merged = changeListed(categories_, id, change);
+    if (!merged) return;
+    write("updateCategory", [&] { updateRow(db_, "categories", "category_pk", merged->id, categoryToRow(*merged)); });
 }
 
 void StoreView::deleteCategory(std::string_view id) {
@@ -336,14 +263,14 @@ void StoreView::deleteCategory(std::string_view id) {
     std::vector<std::string> rules;
     for (const auto& a : assocTitles_)
         if (a.categoryId == key) rules.push_back(a.id);
-    std::erase_if(assocTitles_, [&](const AssociatedTitle& a) { return a.categoryId == key; });
+    assocTitles_.eraseWhere([&](const AssociatedTitle& a) { return a.categoryId == key; });
     for (const auto& ruleId : rules) {
         try {
             deleteRow(db_, "associated_titles", "associated_title_pk", ruleId);
         } catch (const std::exception&) {
         }
     }
-    std::erase_if(categories_, [&](const Category& c) { return c.id == key; });
+    categories_.eraseWhere([&](const Category& c) { return c.id == key; });
     write("deleteCategory", [&] { deleteRow(db_, "categories", "category_pk", key); });
 }
 
@@ -351,24 +278,20 @@ void StoreView::deleteCategory(std::string_view id) {
 
 std::string StoreView::addBudget(Budget draft) {
     draft.id = keys_.issue("budgets", "budget_pk", [](std::int64_t n) { return std::to_string(n); });
-    budgets_.push_back(draft);
+    budgets_.pushBack(draft);
     write("addBudget", [&] { insertRow(db_, "budgets", budgetToRow(draft)); });
     return draft.id;
 }
 
 void StoreView::updateBudget(std::string_view id, const std::function<void(Budget&)>& change) {
-    auto it = findById(budgets_, id);
-    if (it == budgets_.end()) return;
-    Budget merged = *it;
-    change(merged);
-    merged.id = it->id;
-    *it = merged;
-    write("updateBudget", [&] { updateRow(db_, "budgets", "budget_pk", merged.id, budgetToRow(merged)); });
+    const auto merged = changeListed(budgets_, id, change);
+    if (!merged) return;
+    write("updateBudget", [&] { updateRow(db_, "budgets", "budget_pk", merged->id, budgetToRow(*merged)); });
 }
 
 void StoreView::deleteBudget(std::string_view id) {
     const std::string key(id);
-    std::erase_if(budgets_, [&](const Budget& b) { return b.id == key; });
+    budgets_.eraseWhere([&](const Budget& b) { return b.id == key; });
     write("deleteBudget", [&] { deleteRow(db_, "budgets", "budget_pk", key); });
 }
 
@@ -377,15 +300,15 @@ void StoreView::deleteBudget(std::string_view id) {
 std::string StoreView::addGoal(Goal draft) {
     draft.id = keys_.issue("objectives", "objective_pk", [](std::int64_t n) { return std::to_string(n); });
     draft.currentAmount = 0;
-    goals_.push_back(draft);
+    goals_.pushBack(draft);
     write("addGoal", [&] { insertRow(db_, "objectives", goalToRow(draft)); });
     return draft.id;
 }
 
 void StoreView::addGoalProgress(std::string_view goalId, double amount) {
-    auto it = findById(goals_, goalId);
-    if (it == goals_.end()) return;
-    const Goal goal = *it;
+    const auto index = indexOf(goals_, goalId);
+    if (!index) return;
+    const Goal goal = goals_[*index];
     const auto at = now();
     Transaction deposit;
     deposit.title = goal.name + " (Deposit)";
@@ -394,7 +317,7 @@ void StoreView::addGoalProgress(std::string_view goalId, double amount) {
     deposit.time = localTimeOf(at);
     deposit.type = EntryType::Expense;
     deposit.walletId = goal.walletFk.empty() ? "0" : goal.walletFk;
-    deposit.objectiveFk = goal.id;
+    deposit.objectiveFk = SharedText(goal.id);
     deposit.notes = "Manual deposit to " + goal.name;
     deposit.paid = true;
     addTransaction(std::move(deposit));
@@ -402,7 +325,7 @@ void StoreView::addGoalProgress(std::string_view goalId, double amount) {
 
 void StoreView::deleteGoal(std::string_view id) {
     const std::string key(id);
-    std::erase_if(goals_, [&](const Goal& g) { return g.id == key; });
+    goals_.eraseWhere([&](const Goal& g) { return g.id == key; });
     write("deleteGoal", [&] { deleteRow(db_, "objectives", "objective_pk", key); });
 }
 

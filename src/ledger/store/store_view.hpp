@@ -1,67 +1,61 @@
 #pragma once
-// A store view: one screen's or dialog's own copy of the ledger as records,
-// and every change made to it. A change goes to the view's list first (so the
+// A store view: one screen's or dialog's view of the ledger as records, and
+// every change made to it. A change goes to the view's list first (so the
 // screen shows it at once) and then to the ledger; a failing write is logged
 // and never reported, and the list keeps the change until the next load.
-// Views share nothing: another view sees a change at its next load.
+// Another view sees a change at its next load.
 //
-// A view loads once when it is made (when a ledger is open) and again every
-// time a ledger is created or opened, for as long as it lives.
+// Views share the records they loaded (snapshot_source.hpp): a view's own
+// change copies only the part of a list it touches. A view loads once when it
+// is made (when a ledger is open) and again every time a ledger is created or
+// opened, for as long as it lives. A load may finish later, when the ledger's
+// records must be read again; until then the view shows what it had.
 #include "ledger/db/database.hpp"
 #include "ledger/store/keys.hpp"
+#include "ledger/store/ledger_snapshot.hpp"
 #include "ledger/store/records.hpp"
+#include "ledger/store/shared_list.hpp"
+#include "ledger/store/snapshot_source.hpp"
+#include "ledger/store/store_deps.hpp"
+#include "platform/event_loop.hpp"
 
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace quavel::platform {
-class Clock;
-class Logger;
-class SecureRandom;
-} // namespace quavel::platform
-
 namespace quavel::ledger {
-
-// Asks the storage layer to save now, without waiting for the save.
-class SaveRequester {
-public:
-    virtual ~SaveRequester() = default;
-    virtual void flushSave() = 0;
-};
-
-struct StoreDeps {
-    LedgerDatabase& db;
-    const platform::Clock& clock;
-    platform::SecureRandom& random;
-    platform::Logger& logger;
-    SaveRequester& saver;
-};
 
 class StoreView {
 public:
-    explicit StoreView(const StoreDeps& deps);
+    explicit StoreView(SnapshotSource& source);
     ~StoreView();
     StoreView(const StoreView&) = delete;
     StoreView& operator=(const StoreView&) = delete;
 
     // --- Lists (row order; new transactions and rules at the front) ----------
-    const std::vector<Wallet>& wallets() const { return wallets_; }
-    const std::deque<Transaction>& transactions() const { return transactions_; }
-    const std::vector<Category>& categories() const { return categories_; }
-    const std::vector<Budget>& budgets() const { return budgets_; }
-    const std::vector<Goal>& goals() const { return goals_; }
-    const std::vector<AssociatedTitle>& assocTitles() const { return assocTitles_; }
-    const std::deque<RecurringRule>& recurringRules() const { return recurringRules_; }
+    const SharedList<Wallet>& wallets() const { return wallets_; }
+    const SharedList<Transaction>& transactions() const { return transactions_; }
+    const SharedList<Category>& categories() const { return categories_; }
+    const SharedList<Budget>& budgets() const { return budgets_; }
+    const SharedList<Goal>& goals() const { return goals_; }
+    const SharedList<AssociatedTitle>& assocTitles() const { return assocTitles_; }
+    const SharedList<RecurringRule>& recurringRules() const { return recurringRules_; }
 
     // --- Loading ---------------------------------------------------------------
-    // The seven loaders in order; recurring rules are not processed.
-    void refresh();
-    // refresh, then processRecurringRules; then the load listener, if any.
-    void load();
+    using Done = std::function<void()>;
+    // Takes in the ledger as it is now: every list, read in the loaders'
+    // order, after the recurring pass. `done` runs once the lists are in
+    // (at once when the shared records are up to date). Without a ledger the
+    // lists stay as they are.
+    void refresh(Done done = {});
+    // refresh, then the load listener, if any.
+    void load(Done done = {});
+    // True while a load has not finished.
+    bool loading() const { return pendingLoads_ > 0; }
+    // Runs `fn` once no load is in progress: at once when none is.
+    void whenLoaded(Done fn);
     // Told after every load, e.g. to let the page know the lists changed.
     void setLoadListener(std::function<void()> listener) { loadListener_ = std::move(listener); }
 
@@ -100,22 +94,10 @@ public:
     void cancelRecurringRule(std::string_view ruleId, bool removePending = true);
     void markPendingAsPaid(std::string_view transactionId);
     void skipPendingOccurrence(std::string_view transactionId);
-    // Keeps one pending occurrence per active rule; runs after every load.
-    void processRecurringRules();
-
-    // A pending occurrence of `rule` dated `date`, with a fresh key.
-    Transaction buildPendingOccurrence(const RecurringRule& rule, const std::string& date);
-
 private:
-    void syncWallets();
-    void syncCategories();
-    void syncTransactions();
-    void syncBudgets();
-    void syncGoals();
-    void syncAssocTitles();
-    void syncRecurringRules();
-    // Runs one loader: nothing without a ledger, failures logged under its name.
-    void runLoader(const char* name, const std::function<void()>& loader);
+    void startLoad(bool notify, Done done);
+    void adopt(const LedgerSnapshot& snapshot);
+    void finishLoad(bool notify, Done done);
     // Runs one write; a failure is logged as "<operation> error", or as the bare
     // error when `operation` is null. True on success.
     bool write(const char* operation, const std::function<void()>& statement);
@@ -125,26 +107,26 @@ private:
     void advanceRule(const std::string& ruleId, const std::string& fromDate);
     std::int64_t now() const;
 
+    SnapshotSource& source_;
     LedgerDatabase& db_;
     const platform::Clock& clock_;
     platform::Logger& logger_;
     SaveRequester& saver_;
-    KeyIssuer keys_;
+    KeyIssuer& keys_;
 
-    std::vector<Wallet> wallets_;
-    std::deque<Transaction> transactions_;
-    std::vector<Category> categories_;
-    std::vector<Budget> budgets_;
-    std::vector<Goal> goals_;
-    std::vector<AssociatedTitle> assocTitles_;
-    std::deque<RecurringRule> recurringRules_;
+    SharedList<Wallet> wallets_;
+    SharedList<Transaction> transactions_;
+    SharedList<Category> categories_;
+    SharedList<Budget> budgets_;
+    SharedList<Goal> goals_;
+    SharedList<AssociatedTitle> assocTitles_;
+    SharedList<RecurringRule> recurringRules_;
 
     std::function<void()> loadListener_;
+    int pendingLoads_ = 0;
+    std::vector<Done> whenLoaded_;
     ScopedSubscription openSubscription_;
+    platform::LifeToken life_;
 };
-
-// A deposit to a goal moves money out of a wallet: expenses count positive,
-// incomes negative, pending transactions not at all.
-double goalContribution(const Transaction& t);
 
 } // namespace quavel::ledger

@@ -4,13 +4,18 @@
 
 namespace quavel::ledger {
 
-std::string StoreViews::open(std::uint64_t pageGeneration) {
+std::string StoreViews::open(std::uint64_t pageGeneration, std::function<void(const std::string&)> ready) {
     const std::string id = "view-" + std::to_string(++counter_);
-    auto view = std::make_unique<StoreView>(deps_);
-    view->setLoadListener([this, id] {
-        if (loadListener_) loadListener_(id);
-    });
+    auto view = std::make_unique<StoreView>(source_);
+    StoreView& opened = *view;
     views_.emplace(id, Entry{pageGeneration, std::move(view)});
+    // The first load is the opening itself: only later loads are news.
+    opened.whenLoaded([this, &opened, id, ready = std::move(ready)] {
+        opened.setLoadListener([this, id] {
+            if (loadListener_) loadListener_(id);
+        });
+        if (ready) ready(id);
+    });
     return id;
 }
 

@@ -35,8 +35,8 @@ CategoryLine lineOf(const ledger::Category& c, int count) {
 
 } // namespace
 
-std::vector<int> directTransactionCounts(const std::vector<ledger::Category>& categories,
-                                         const std::deque<ledger::Transaction>& transactions) {
+std::vector<int> directTransactionCounts(const ledger::SharedList<ledger::Category>& categories,
+                                         const ledger::SharedList<ledger::Transaction>& transactions) {
     const IdIndex index(categories);
     std::vector<int> counts(categories.size(), 0);
     walkAhead(
@@ -50,8 +50,8 @@ std::vector<int> directTransactionCounts(const std::vector<ledger::Category>& ca
     return counts;
 }
 
-CategoriesPage categoriesPage(const std::vector<ledger::Category>& categories,
-                              const std::deque<ledger::Transaction>& transactions) {
+CategoriesPage categoriesPage(const ledger::SharedList<ledger::Category>& categories,
+                              const ledger::SharedList<ledger::Transaction>& transactions) {
     const CategoryTree tree = buildCategoryTree(categories);
     const std::vector<int> direct = directTransactionCounts(categories, transactions);
 

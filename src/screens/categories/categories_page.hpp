@@ -10,6 +10,7 @@
 // counted too: they are booked to the category like any other. Transactions are
 // walked once, whatever the number of categories.
 #include "ledger/store/records.hpp"
+#include "ledger/store/shared_list.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -66,11 +67,11 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(CategorySection, type, label, ca
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(CategoriesPage, sections)
 
 // The transactions booked directly to each category, in the categories' order.
-std::vector<int> directTransactionCounts(const std::vector<ledger::Category>& categories,
-                                         const std::deque<ledger::Transaction>& transactions);
+std::vector<int> directTransactionCounts(const ledger::SharedList<ledger::Category>& categories,
+                                         const ledger::SharedList<ledger::Transaction>& transactions);
 
-CategoriesPage categoriesPage(const std::vector<ledger::Category>& categories,
-                              const std::deque<ledger::Transaction>& transactions);
+CategoriesPage categoriesPage(const ledger::SharedList<ledger::Category>& categories,
+                              const ledger::SharedList<ledger::Transaction>& transactions);
 CategoriesPage categoriesPage(const ledger::StoreView& view);
 
 } // namespace quavel::screens::categories

@@ -15,10 +15,8 @@ namespace {
 
 using ledger::Category;
 
-std::optional<std::size_t> indexOf(const std::vector<Category>& categories, std::string_view id) {
-    const auto it = std::find_if(categories.begin(), categories.end(), [&](const Category& c) { return c.id == id; });
-    if (it == categories.end()) return std::nullopt;
-    return static_cast<std::size_t>(it - categories.begin());
+std::optional<std::size_t> indexOf(const ledger::SharedList<Category>& categories, std::string_view id) {
+    return categories.indexWhere([&](const Category& c) { return c.id == id; });
 }
 
 std::string inQuotes(std::string_view name) { return "\"" + std::string(name) + "\""; }
@@ -75,7 +73,7 @@ CategoryDialog newCategoryDialog(ledger::EntryType lastType) {
             .fields = freshCategoryFields(lastType)};
 }
 
-std::optional<CategoryDialog> newSubcategoryDialog(const std::vector<Category>& categories, std::string_view parentId) {
+std::optional<CategoryDialog> newSubcategoryDialog(const ledger::SharedList<Category>& categories, std::string_view parentId) {
     const auto at = indexOf(categories, parentId);
     if (!at || hasParent(categories[*at])) return std::nullopt;
     const Category& parent = categories[*at];
@@ -87,7 +85,7 @@ std::optional<CategoryDialog> newSubcategoryDialog(const std::vector<Category>& 
                                      withHash(parent.color)}};
 }
 
-std::optional<CategoryDialog> editCategoryDialog(const std::vector<Category>& categories, std::string_view categoryId) {
+std::optional<CategoryDialog> editCategoryDialog(const ledger::SharedList<Category>& categories, std::string_view categoryId) {
     const auto at = indexOf(categories, categoryId);
     if (!at) return std::nullopt;
     const Category& c = categories[*at];
@@ -130,7 +128,7 @@ CategorySaveResult saveCategoryDialog(ledger::StoreView& view, const CategoryDia
     return nothingSaved(entered);
 }
 
-std::vector<std::string> categoryDeletionOrder(const std::vector<Category>& categories, std::string_view categoryId) {
+std::vector<std::string> categoryDeletionOrder(const ledger::SharedList<Category>& categories, std::string_view categoryId) {
     const auto at = indexOf(categories, categoryId);
     if (!at) return {};
     const CategoryTree tree = buildCategoryTree(categories);
@@ -140,7 +138,7 @@ std::vector<std::string> categoryDeletionOrder(const std::vector<Category>& cate
     return order;
 }
 
-std::optional<Confirmation> deleteCategoryConfirmation(const std::vector<Category>& categories,
+std::optional<Confirmation> deleteCategoryConfirmation(const ledger::SharedList<Category>& categories,
                                                        std::string_view categoryId) {
     const auto at = indexOf(categories, categoryId);
     if (!at) return std::nullopt;

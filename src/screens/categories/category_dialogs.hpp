@@ -19,6 +19,7 @@
 // each deletion also drops that category's learned title rules. Transactions
 // keep the old key and show as uncategorised.
 #include "ledger/store/records.hpp"
+#include "ledger/store/shared_list.hpp"
 #include "screens/common/confirmation.hpp"
 
 #include <nlohmann/json.hpp>
@@ -85,10 +86,10 @@ CategoryFields freshCategoryFields(ledger::EntryType type);
 
 CategoryDialog newCategoryDialog(ledger::EntryType lastType);
 // None unless `parentId` names a listed main category.
-std::optional<CategoryDialog> newSubcategoryDialog(const std::vector<ledger::Category>& categories,
+std::optional<CategoryDialog> newSubcategoryDialog(const ledger::SharedList<ledger::Category>& categories,
                                                    std::string_view parentId);
 // None when the category is not listed.
-std::optional<CategoryDialog> editCategoryDialog(const std::vector<ledger::Category>& categories,
+std::optional<CategoryDialog> editCategoryDialog(const ledger::SharedList<ledger::Category>& categories,
                                                  std::string_view categoryId);
 
 // Save (and Enter in the name) only with a name that is not blank.
@@ -98,10 +99,10 @@ CategorySaveResult saveCategoryDialog(ledger::StoreView& view, const CategoryDia
 
 // The keys deleteCategoryWithSubcategories removes, in order: the category's
 // subcategories in list order, then the category. Empty when it is not listed.
-std::vector<std::string> categoryDeletionOrder(const std::vector<ledger::Category>& categories,
+std::vector<std::string> categoryDeletionOrder(const ledger::SharedList<ledger::Category>& categories,
                                                std::string_view categoryId);
 // None when the category is not listed.
-std::optional<Confirmation> deleteCategoryConfirmation(const std::vector<ledger::Category>& categories,
+std::optional<Confirmation> deleteCategoryConfirmation(const ledger::SharedList<ledger::Category>& categories,
                                                        std::string_view categoryId);
 void deleteCategoryWithSubcategories(ledger::StoreView& view, std::string_view categoryId);
 

@@ -25,8 +25,8 @@ PickerEntry entryOf(const Category& c, bool subcategory, std::string_view select
             .selected = c.id == selectedId};
 }
 
-std::vector<Category> withCreated(const std::vector<Category>& categories, const std::vector<Category>& created) {
-    std::vector<Category> all = categories;
+std::vector<Category> withCreated(const ledger::SharedList<Category>& categories, const std::vector<Category>& created) {
+    std::vector<Category> all = categories.toVector();
     for (const auto& c : created) {
         const bool listed = std::any_of(all.begin(), all.end(), [&](const Category& a) { return a.id == c.id; });
         if (!listed) all.push_back(c);
@@ -36,7 +36,7 @@ std::vector<Category> withCreated(const std::vector<Category>& categories, const
 
 } // namespace
 
-CategoryPicker categoryPicker(const std::vector<Category>& categories, const std::vector<Category>& createdHere,
+CategoryPicker categoryPicker(const ledger::SharedList<Category>& categories, const std::vector<Category>& createdHere,
                               ledger::EntryType type, std::string_view selectedId) {
     const std::vector<Category> all = withCreated(categories, createdHere);
     const CategoryTree tree = buildCategoryTree(all);

@@ -11,6 +11,7 @@
 // categories it created itself and offers them at once (once: a created
 // category already in the list is not listed twice).
 #include "ledger/store/records.hpp"
+#include "ledger/store/shared_list.hpp"
 #include "screens/categories/category_dialogs.hpp"
 
 #include <nlohmann/json.hpp>
@@ -50,7 +51,7 @@ struct CategoryPicker {
 };
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(CategoryPicker, hasSelection, selection, buttonLabel, entries)
 
-CategoryPicker categoryPicker(const std::vector<ledger::Category>& categories,
+CategoryPicker categoryPicker(const ledger::SharedList<ledger::Category>& categories,
                               const std::vector<ledger::Category>& createdHere, ledger::EntryType type,
                               std::string_view selectedId);
 

@@ -7,7 +7,7 @@ namespace quavel::screens::categories {
 
 bool hasParent(const ledger::Category& category) { return category.parentId && !category.parentId->empty(); }
 
-CategoryTree buildCategoryTree(const std::vector<ledger::Category>& categories) {
+CategoryTree buildCategoryTree(const ledger::SharedList<ledger::Category>& categories) {
     const std::size_t n = categories.size();
     // Per type, the first category under each key.
     std::unordered_map<std::string_view, std::size_t> byKey[2];

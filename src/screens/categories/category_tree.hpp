@@ -12,6 +12,7 @@
 // An empty parent id counts as no parent. Two categories under one key: the
 // first of the type in list order is the parent.
 #include "ledger/store/records.hpp"
+#include "ledger/store/shared_list.hpp"
 
 #include <cstddef>
 #include <vector>
@@ -29,7 +30,7 @@ struct CategoryTree {
     std::vector<std::vector<std::size_t>> subcategoriesOf;
 };
 
-CategoryTree buildCategoryTree(const std::vector<ledger::Category>& categories);
+CategoryTree buildCategoryTree(const ledger::SharedList<ledger::Category>& categories);
 
 bool hasParent(const ledger::Category& category);
 

@@ -138,7 +138,7 @@ void registerRecurringCommands(CommandRegistry& r, StoreViews& views) {
            [&views](const OccurrenceArgs& a) { views.get(a.viewId).skipPendingOccurrence(a.transactionId); });
     r.sync("recurring.manage", [&views](const ViewArgs& a) {
         const auto& v = views.get(a.viewId);
-        return manageDialogModel({v.recurringRules().begin(), v.recurringRules().end()}, v.categories());
+        return manageDialogModel(v.recurringRules(), v.categories());
     });
     r.sync("recurring.nextOccurrence", [](const NextOccurrenceArgs& a) {
         return ledger::nextOccurrenceDate(a.frequency, a.interval, a.from,

@@ -28,7 +28,7 @@ std::string cancelConfirmationMessage(std::string_view title) {
            "\"? Future automatic transactions will stop. Past completed transactions will remain untouched.";
 }
 
-Json manageDialogModel(const std::vector<RecurringRule>& rules, const std::vector<Category>& categories) {
+Json manageDialogModel(const ledger::SharedList<RecurringRule>& rules, const ledger::SharedList<Category>& categories) {
     Json active = Json::array();
     Json cancelled = Json::array();
     for (const auto& r : rules) {

@@ -2,6 +2,7 @@
 // The "Recurring Payments & Income" manager: what it lists for each rule and
 // the confirmation before a cancel, ready to draw.
 #include "ledger/store/records.hpp"
+#include "ledger/store/shared_list.hpp"
 
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@ std::string manageScheduleText(const RecurringRule& rule);
 std::string signedAmountText(const RecurringRule& rule);
 
 // Everything the manage dialog shows, ready to draw.
-Json manageDialogModel(const std::vector<RecurringRule>& rules, const std::vector<Category>& categories);
+Json manageDialogModel(const ledger::SharedList<RecurringRule>& rules, const ledger::SharedList<Category>& categories);
 std::string cancelConfirmationMessage(std::string_view title);
 
 } // namespace quavel::screens::recurring

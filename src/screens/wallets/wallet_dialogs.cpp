@@ -47,7 +47,7 @@ AddWalletResult confirmAddWallet(ledger::StoreView& view, const WalletFields& en
     return {view.addWallet(*wallet), initialFields()};
 }
 
-std::optional<EditWalletDialog> editWalletDialog(const std::vector<ledger::Wallet>& wallets,
+std::optional<EditWalletDialog> editWalletDialog(const ledger::SharedList<ledger::Wallet>& wallets,
                                                  std::string_view walletId) {
     const auto it =
         std::find_if(wallets.begin(), wallets.end(), [&](const ledger::Wallet& w) { return w.id == walletId; });

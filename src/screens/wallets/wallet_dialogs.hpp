@@ -12,6 +12,7 @@
 //   Delete: only while more than one wallet exists; a wallet's transactions
 //           stay and keep its key.
 #include "ledger/store/records.hpp"
+#include "ledger/store/shared_list.hpp"
 #include "screens/common/confirmation.hpp"
 
 #include <nlohmann/json.hpp>
@@ -71,7 +72,7 @@ std::optional<ledger::Wallet> walletToCreate(const WalletFields& entered);
 AddWalletResult confirmAddWallet(ledger::StoreView& view, const WalletFields& entered);
 
 // None when no listed wallet has the key.
-std::optional<EditWalletDialog> editWalletDialog(const std::vector<ledger::Wallet>& wallets, std::string_view walletId);
+std::optional<EditWalletDialog> editWalletDialog(const ledger::SharedList<ledger::Wallet>& wallets, std::string_view walletId);
 bool canSaveWallet(const WalletFields& entered);
 // Lays the dialog's name (trimmed), currency, colour and icon over `wallet`.
 void applyWalletFields(ledger::Wallet& wallet, const WalletFields& entered);

@@ -41,8 +41,8 @@ WalletCard cardOf(const ledger::Wallet& w, const WalletTotals& totals) {
 
 } // namespace
 
-std::vector<WalletTotals> walletTotals(const std::vector<ledger::Wallet>& wallets,
-                                       const std::deque<ledger::Transaction>& transactions) {
+std::vector<WalletTotals> walletTotals(const ledger::SharedList<ledger::Wallet>& wallets,
+                                       const ledger::SharedList<ledger::Transaction>& transactions) {
     const IdIndex index(wallets);
     std::vector<WalletTotals> totals(wallets.size());
     const auto fetch = [](const ledger::Transaction& t) {
@@ -69,8 +69,8 @@ std::vector<WalletTotals> walletTotals(const std::vector<ledger::Wallet>& wallet
     return totals;
 }
 
-WalletsScreen walletsScreen(const std::vector<ledger::Wallet>& wallets,
-                            const std::deque<ledger::Transaction>& transactions) {
+WalletsScreen walletsScreen(const ledger::SharedList<ledger::Wallet>& wallets,
+                            const ledger::SharedList<ledger::Transaction>& transactions) {
     const std::vector<WalletTotals> totals = walletTotals(wallets, transactions);
     WalletsScreen screen;
     screen.wallets.reserve(wallets.size());

@@ -11,6 +11,7 @@
 // in a ledger made elsewhere) are left out, so one bad row cannot turn every
 // figure of its wallet into "NaN". The sums take one pass over the transactions.
 #include "ledger/store/records.hpp"
+#include "ledger/store/shared_list.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -65,11 +66,11 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(WalletCard, id, name, color, ico
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(WalletsScreen, wallets, canDelete)
 
 // The totals of each wallet, in the wallets' order.
-std::vector<WalletTotals> walletTotals(const std::vector<ledger::Wallet>& wallets,
-                                       const std::deque<ledger::Transaction>& transactions);
+std::vector<WalletTotals> walletTotals(const ledger::SharedList<ledger::Wallet>& wallets,
+                                       const ledger::SharedList<ledger::Transaction>& transactions);
 
-WalletsScreen walletsScreen(const std::vector<ledger::Wallet>& wallets,
-                            const std::deque<ledger::Transaction>& transactions);
+WalletsScreen walletsScreen(const ledger::SharedList<ledger::Wallet>& wallets,
+                            const ledger::SharedList<ledger::Transaction>& transactions);
 WalletsScreen walletsScreen(const ledger::StoreView& view);
 
 } // namespace quavel::screens::wallets

@@ -44,7 +44,7 @@ struct ReferenceView {
 
     ReferenceView() {
         db.openDatabase(bench::buildReferenceLedger());
-        view = std::make_unique<StoreView>(deps);
+        view = std::make_unique<StoreView>(views.source());
         registerStoreCommands(registry, views, nullptr);
         screens::wallets::registerWalletCommands(registry, views);
         screens::categories::registerCategoryCommands(registry, views);

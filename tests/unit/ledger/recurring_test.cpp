@@ -1,3 +1,4 @@
+#include "ledger/store/recurring_rules.hpp"
 #include "ledger/store/schedule.hpp"
 #include "store_fixture.hpp"
 
@@ -121,15 +122,15 @@ TEST_F(RecurringTest, PendingOccurrenceCopiesTheRule) {
     EXPECT_EQ(t.date, "2024-04-05");
     EXPECT_EQ(t.time, "09:00");
     EXPECT_EQ(t.notes, "Flat (Recurring)");
-    EXPECT_EQ(view->buildPendingOccurrence(monthly("a", "b", 1), "2024-01-01").notes, "Recurring payment");
+    EXPECT_EQ(pendingOccurrence(monthly("a", "b", 1), "2024-01-01", source.keys()).notes, "Recurring payment");
 }
 
 TEST_F(RecurringTest, MonthlyDay31SeriesFollowsMonthEnds) {
     const auto id = createRule(monthly("2024-01-31", "2024-02-29", 31));
-    std::vector<std::string> dates{pendingOf(id).at(0).date};
+    std::vector<std::string> dates{pendingOf(id).at(0).date.str()};
     for (int i = 0; i < 2; ++i) {
         payOnlyPending(id);
-        dates.push_back(pendingOf(id).at(0).date);
+        dates.push_back(pendingOf(id).at(0).date.str());
     }
     EXPECT_EQ(dates, (std::vector<std::string>{"2024-02-29", "2024-03-31", "2024-04-30"}));
     EXPECT_EQ(rule(id).totalOccurrences, 3);
@@ -279,7 +280,7 @@ TEST_F(RecurringTest, FailuresAreLoggedUnderTheRecurringTexts) {
     EXPECT_TRUE(log.contains("addRecurringRule error"));
     view->cancelRecurringRule("x");
     EXPECT_TRUE(log.contains("cancelRecurringRule error"));
-    view->processRecurringRules();
+    view->load();
     EXPECT_TRUE(log.contains("processRecurringRules error"));
     EXPECT_EQ(view->recurringRules().size(), 1u) << "the list keeps the new rule";
 }

@@ -29,8 +29,10 @@ struct StoreFixture : ::testing::Test, UtcZone {
     platform::OpenSslRandom random;
     CountingSaver saver;
     StoreDeps deps{db, clock, random, log, saver};
+    // Reads on the calling thread: a view's load is done when it returns.
+    SnapshotSource source{deps};
 
-    std::unique_ptr<StoreView> makeView() { return std::make_unique<StoreView>(deps); }
+    std::unique_ptr<StoreView> makeView() { return std::make_unique<StoreView>(source); }
 
     std::size_t count(const char* table) { return db.queryAll(std::string("SELECT * FROM ") + table).size(); }
 

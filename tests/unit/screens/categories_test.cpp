@@ -51,7 +51,7 @@ const std::vector<Category>& tree() {
 }
 
 TEST(CategoriesPage, SectionsCardsAndCountsIncludingSubcategories) {
-    const std::deque<Transaction> transactions = {in("food"),   in("groceries"), in("groceries", false),
+    const quavel::ledger::SharedList<Transaction> transactions = {in("food"),   in("groceries"), in("groceries", false),
                                                   in("dining"), in("organic"),   in("lost"),
                                                   in("salary"), in("deleted"),   in("")};
     const CategoriesPage page = categoriesPage(tree(), transactions);
@@ -178,7 +178,7 @@ TEST_F(CategoryStoreTest, NewCategoryAndSubcategoryDialogs) {
     const CategorySaveResult added = saveCategoryDialog(*view, fresh, entered);
     ASSERT_FALSE(added.categoryId.empty());
     EXPECT_EQ(added.fields, (CategoryFields{"", "income", "\U0001F3F7\uFE0F", "#00D1A0"})) << "reset, type kept";
-    const Category& gigs = view->categories().back();
+    const Category gigs = view->categories().back();
     EXPECT_EQ(gigs.name, "Side gigs");
     EXPECT_EQ(gigs.type, EntryType::Income);
     EXPECT_EQ(gigs.color, "#8B5CF6");
@@ -195,7 +195,7 @@ TEST_F(CategoryStoreTest, NewCategoryAndSubcategoryDialogs) {
         saveCategoryDialog(*view, *sub, {"Tutoring", "expense", "\U0001F393", "#8B5CF6"});
     EXPECT_EQ(subAdded.expandCategoryId, gigs.id);
     EXPECT_EQ(subAdded.fields.color, "#00D1A0");
-    const Category& tutoring = view->categories().back();
+    const Category tutoring = view->categories().back();
     EXPECT_EQ(tutoring.id, subAdded.categoryId);
     EXPECT_EQ(tutoring.type, EntryType::Income);
     EXPECT_EQ(tutoring.parentId, gigs.id);

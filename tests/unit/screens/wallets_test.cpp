@@ -30,7 +30,7 @@ Transaction booked(std::string walletId, double amount, EntryType type, bool pai
 
 TEST(WalletFigures, BalanceIncomeAndExpensesLeavePendingOut) {
     const std::vector<Wallet> wallets = {wallet("a", "Checking"), wallet("b", "Savings")};
-    const std::deque<Transaction> transactions = {
+    const quavel::ledger::SharedList<Transaction> transactions = {
         booked("a", 100, EntryType::Income),
         booked("a", 250, EntryType::Expense),
         booked("a", 40, EntryType::Expense, false), // pending: not yet paid
@@ -58,7 +58,7 @@ TEST(WalletFigures, BalanceIncomeAndExpensesLeavePendingOut) {
 }
 
 TEST(WalletFigures, ABalanceThatRoundsToZeroIsNotADebt) {
-    const std::deque<Transaction> transactions = {booked("a", 0.3, EntryType::Income),
+    const quavel::ledger::SharedList<Transaction> transactions = {booked("a", 0.3, EntryType::Income),
                                                   booked("a", 0.1, EntryType::Expense),
                                                   booked("a", 0.2, EntryType::Expense)};
     const WalletCard card = walletsScreen({wallet("a")}, transactions).wallets[0];
@@ -140,7 +140,7 @@ TEST_F(WalletsStoreTest, AddWalletCreatesOnlyWithANameAndThenStartsAfresh) {
     const AddWalletResult created = confirmAddWallet(*view, {"\U0001F3E6", "  Bank  ", "EUR", "#3B82F6"});
     EXPECT_EQ(created.fields, dialog.fields);
     ASSERT_EQ(view->wallets().size(), 2u);
-    const Wallet& w = view->wallets().back();
+    const Wallet w = view->wallets().back();
     EXPECT_EQ(w.id, created.walletId);
     EXPECT_EQ(w.name, "Bank");
     EXPECT_EQ(w.currency, "EUR");

@@ -23,6 +23,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             cl.automation = true;
         else if (a == "--measure-startup")
             cl.measureStartup = true;
+        else if (a.starts_with("--measure-main-loop="))
+            cl.measureMainLoop = a.substr(std::string("--measure-main-loop=").size());
         else if (a.starts_with("--record-urls="))
             cl.recordUrls = a.substr(std::string("--record-urls=").size());
         else if (a.starts_with(kFileDialogAnswers)) {
@@ -49,7 +51,10 @@ std::string usageText() {
            "      --record-urls=FILE  write outside addresses to FILE instead of opening them (tests)\n"
            "      --file-dialog-answers=FILE\n"
            "                          answer file dialogs from the lines of FILE (tests; needs --automation)\n"
-           "      --measure-startup   print the milliseconds to the first screen, then quit (benchmarks)\n\n"
+           "      --measure-startup   print the milliseconds to the first screen, then quit (benchmarks)\n"
+           "      --measure-main-loop=FILE\n"
+           "                          append the interface thread's longest stall of every quarter\n"
+           "                          second to FILE (benchmarks)\n\n"
            "Environment: QUAVEL_API_ORIGIN and QUAVEL_REALTIME_HOST override the account server.\n";
 }
 

@@ -76,6 +76,10 @@ DesktopServices::~DesktopServices() = default;
 
 bridge::CommandRegistry& DesktopServices::registry() { return impl_->core.registry(); }
 
+platform::EventLoop& DesktopServices::loop() { return impl_->loop; }
+
+const platform::Clock& DesktopServices::clock() { return impl_->clock; }
+
 void DesktopServices::attachWindow(DesktopWindow& window) {
     Impl& s = *impl_;
     s.events.window = &window;

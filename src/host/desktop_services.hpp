@@ -9,6 +9,8 @@
 #include <string>
 
 namespace quavel::platform {
+class Clock;
+class EventLoop;
 class Logger;
 class UrlOpener;
 } // namespace quavel::platform
@@ -28,6 +30,8 @@ public:
     DesktopServices& operator=(const DesktopServices&) = delete;
 
     bridge::CommandRegistry& registry();
+    platform::EventLoop& loop();
+    const platform::Clock& clock();
     // Connects the window: events to the page, dialogs over it, a save when
     // it is hidden, and the last save before it closes. Then starts the
     // program-wide services (the Auth session restores the saved user).

@@ -9,6 +9,7 @@
 #include "host/identity.hpp"
 #include "platform/file_logger.hpp"
 #include "platform/linux/gio_url_opener.hpp"
+#include "platform/loop_heartbeat.hpp"
 #include "platform/xdg_paths.hpp"
 
 #include <glib-unix.h>
@@ -18,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -106,6 +108,21 @@ private:
     std::vector<guint> sources_;
 };
 
+// Benchmarks read the interface thread's stalls from a file, one line per
+// quarter second: "<wall-clock ms> <longest gap ms>".
+class MainLoopRecorder {
+public:
+    MainLoopRecorder(const std::string& file, host::DesktopServices& services)
+        : out_(file, std::ios::app),
+          heartbeat_(services.loop(), services.clock(), [this](const platform::LoopHeartbeat::Window& w) {
+              out_ << w.endedAtMs << ' ' << w.longestGapMs << '\n' << std::flush;
+          }) {}
+
+private:
+    std::ofstream out_;
+    platform::LoopHeartbeat heartbeat_;
+};
+
 int runProgram(const host::CommandLine& commandLine, const Configuration& config,
                std::chrono::steady_clock::time_point started) {
     platform::FileLogger log({config.paths.logFile(), 1024 * 1024, 3, commandLine.verbose});
@@ -136,6 +153,10 @@ int runProgram(const host::CommandLine& commandLine, const Configuration& config
             shownWindow->close();
         }
     });
+
+    std::unique_ptr<MainLoopRecorder> loopRecorder;
+    if (!commandLine.measureMainLoop.empty())
+        loopRecorder = std::make_unique<MainLoopRecorder>(commandLine.measureMainLoop, services);
 
     const host::AssetTable assets(host::compiledAssets(), &log);
     host::DesktopWindow window(config.window, assets, registry, *opener, log);

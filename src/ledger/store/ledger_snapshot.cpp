@@ -3,6 +3,7 @@
 #include "ledger/db/ledger_copy.hpp"
 #include "ledger/store/row_mapping.hpp"
 #include "platform/logger.hpp"
+#include "platform/thread_priority.hpp"
 
 #include <algorithm>
 #include <future>
@@ -138,6 +139,7 @@ void readTransactions(LedgerSnapshot& s, const LedgerCopy& copy, std::int64_t no
     if (!large) return setTransactions(s, readTransactionRange(rowsOf(copy), nowMs, ""));
     const std::string middle = std::to_string(first.integer() + (last.integer() - first.integer()) / 2);
     auto later = std::async(std::launch::async, [second = copy.another(), nowMs, middle] {
+        platform::runCallingThreadInBackground();
         return readTransactionRange(rowsOf(second), nowMs, " WHERE rowid > " + middle);
     });
     TransactionsPart all = readTransactionRange(rowsOf(copy), nowMs, " WHERE rowid <= " + middle);

@@ -1,5 +1,7 @@
 #include "platform/linux/glib_event_loop.hpp"
 
+#include "platform/thread_priority.hpp"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -88,6 +90,7 @@ void GlibEventLoop::runInBackground(Task work, Task done) {
 }
 
 void GlibEventLoop::workerMain() {
+    runCallingThreadInBackground();
     for (;;) {
         std::pair<Task, Task> job;
         {

@@ -24,6 +24,7 @@
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
 import path from 'node:path';
+import os from 'node:os';
 import { cleanup, dialogAnswersFile, makeHome, startApp, startServer, waitFor } from '../../e2e/lib/harness.mjs';
 import { newUser, registerUser, serverEnv } from '../../e2e/lib/account.mjs';
 import { bridgeCall } from '../../e2e/lib/ledger.mjs';
@@ -102,7 +103,7 @@ async function inPage(driver, body, ...args) {
      const call = (name, a) => window.quavel.call(name, a);
      const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
      function heartbeat() {
-       const hb = { running: true, bridgeMax: 0, bridgeBeats: 0, pageMax: 0 };
+       const hb = { running: true, bridgeMax: 0, bridgeBeats: 0, pageMax: 0, from: Date.now() };
        (async () => {
          let last = performance.now();
          while (hb.running) {
@@ -126,7 +127,7 @@ async function inPage(driver, body, ...args) {
          async stop() {
            hb.running = false;
            await window.quavel.call('host.info');
-           return { bridgeMax: hb.bridgeMax, bridgeBeats: hb.bridgeBeats, pageMax: hb.pageMax };
+           return { bridgeMax: hb.bridgeMax, bridgeBeats: hb.bridgeBeats, pageMax: hb.pageMax, from: hb.from, to: Date.now() };
          },
        };
      }
@@ -146,6 +147,16 @@ const ms = (x) => `${Math.round(x)} ms`;
 const mb = (k) => `${(k / 1024).toFixed(1)} MB`;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const rows = [];
+
+// The program's own heartbeat (--measure-main-loop): one line per quarter
+// second, "<wall-clock ms> <longest gap ms>". The longest gap of the lines
+// that cover a stretch of the run is the main loop's longest stall in it.
+const loopFile = path.join(os.tmpdir(), `quavel-main-loop-${process.pid}.txt`);
+function mainLoopGap({ from, to }) {
+  const lines = readFileSync(loopFile, 'utf8').trim().split('\n').map((l) => l.split(' ').map(Number));
+  const inside = lines.filter(([at]) => at >= from && at <= to + 250);
+  return inside.length ? Math.max(...inside.map(([, gap]) => gap)) : NaN;
+}
 const row = (what, value, note = '') => rows.push([what, value, note]);
 
 function printTable() {
@@ -165,7 +176,12 @@ execFileSync(makerBin, [ledgerFile], { stdio: 'ignore' });
 let app;
 try {
   // The only dialog of the run: the setup screen's file chooser.
-  app = await startApp({ home, env: serverEnv(server), dialogAnswers: [`open ${ledgerFile}`] });
+  app = await startApp({
+    home,
+    env: serverEnv(server),
+    dialogAnswers: [`open ${ledgerFile}`],
+    args: [`--measure-main-loop=${loopFile}`],
+  });
   const { driver } = app;
   const page = pageOf(driver);
   await driver.manage().setTimeouts({ script: 600000 });
@@ -282,6 +298,11 @@ try {
   row('VmRSS quavel, three views open', mb(threeViews.program), `helpers: ${helpers(threeViews)}`);
   row('VmRSS quavel, the three closed again', mb(closed.program));
   row('VmHWM quavel (peak) at the end', mb(kib(pid, 'VmHWM')));
+  row('main loop longest stall, idle 1 s', ms(mainLoopGap(opens.idleGap)), 'the program\'s heartbeat, ticking every 4 ms');
+  row('main loop longest stall, during the 3 opens', ms(mainLoopGap(opens.openGap)));
+  row('main loop longest stall, during store.load', ms(mainLoopGap(loads.loadGap)));
+  row('main loop longest stall, during store.refresh', ms(mainLoopGap(loads.refreshGap)));
+  row('main loop longest stall, navigating', ms(mainLoopGap(nav.gap)));
   printTable();
 } finally {
   await app?.stop();

@@ -344,7 +344,7 @@ TEST_P(ZoneTest, LocalClockReaderReadsAsLocalTimeDoesAcrossChanges) {
     LocalClockReader reader;
     // Every 7 minutes (and a few seconds off) through the days of the changes of 2024.
     const std::int64_t days[][2] = {{3, 9},  {3, 10}, {3, 30}, {3, 31}, {4, 6},  {4, 7},
-                                    {10, 5}, {10, 6}, {10, 26}, {10, 27}, {11, 2}, {11, 3}};
+                                    {9, 28}, {9, 29}, {10, 5}, {10, 6}, {10, 26}, {10, 27}, {11, 2}, {11, 3}};
     for (const auto& d : days) {
         const std::int64_t from = localMs(2024, static_cast<int>(d[0]), static_cast<int>(d[1]), 0, 0) - 86'400'000;
         for (std::int64_t ms = from; ms < from + 3 * 86'400'000; ms += 7 * 60'000 + 13'000) expectReaderMatches(reader, ms);

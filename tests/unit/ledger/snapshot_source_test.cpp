@@ -539,6 +539,45 @@ TEST_F(RecurringPassTest, TheOccurrenceThePassWritesIsListedAsAReadWouldListIt) 
     expectSameAsFullRead(*a, "after a new rule");
 }
 
+// --- The source itself ---------------------------------------------------------------------
+
+using SourceTest = SnapshotFixture;
+
+TEST_F(SourceTest, HandsOutOneSnapshotUntilTheLedgerChanges) {
+    const auto take = [&] {
+        SnapshotSource::Snapshot got;
+        bool told = false;
+        source.request([&](const SnapshotSource::Snapshot& s) {
+            got = s;
+            told = true;
+        });
+        EXPECT_TRUE(told) << "without a loop every answer comes at once";
+        return got;
+    };
+    EXPECT_EQ(take(), nullptr) << "no ledger, no snapshot";
+
+    seedLedger();
+    const auto first = take();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->version, db.version()) << "it holds what the pass wrote too";
+    EXPECT_EQ(first->rowChangesEnd, db.rowChangesEnd());
+    ASSERT_TRUE(first->transactions && first->transactionRows);
+    EXPECT_EQ(first->transactions->size(), first->transactionRows->size());
+    EXPECT_TRUE(std::is_sorted(first->transactionRows->begin(), first->transactionRows->end()));
+    EXPECT_EQ(take(), first) << "nothing changed: the same snapshot";
+
+    db.runStatement("UPDATE transactions SET amount = 1 WHERE id = 2");
+    const auto second = take();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->version, db.version());
+    EXPECT_EQ((*first->transactions)[0].amount, 0.25) << "a snapshot handed out never changes";
+    EXPECT_EQ((*second->transactions)[0].amount, 1);
+
+    db.closeDatabase();
+    EXPECT_EQ(take(), nullptr);
+}
+
 // --- Loading without a ledger -------------------------------------------------------------
 
 TEST_F(ViewPromisesTest, WithoutALedgerALoadEndsAtOnceAndKeepsTheLists) {

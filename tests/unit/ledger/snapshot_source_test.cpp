@@ -375,6 +375,12 @@ const std::vector<Edit>& edits() {
         {"every transaction updated (too many to follow)", [](SnapshotFixture& f, StoreView&) {
              f.db.runStatement("UPDATE transactions SET shipping = shipping + 1");
          }, false},
+        {"an upsert", [](SnapshotFixture& f, StoreView&) {
+             f.db.runStatement("INSERT INTO transactions (transaction_pk, name, amount) VALUES ('seed800', 'Upserted', 2) "
+                               "ON CONFLICT(transaction_pk) DO UPDATE SET name = excluded.name, amount = excluded.amount");
+             f.db.runStatement("INSERT INTO transactions (transaction_pk, name) VALUES ('fresh', 'Fresh') "
+                               "ON CONFLICT(transaction_pk) DO UPDATE SET name = excluded.name");
+         }, true},
         {"meta written", [](SnapshotFixture& f, StoreView&) { f.db.setMeta(kMetaProfileName, "Ann"); }, true},
     };
     return kEdits;
@@ -539,9 +545,45 @@ TEST_F(RecurringPassTest, TheOccurrenceThePassWritesIsListedAsAReadWouldListIt) 
     expectSameAsFullRead(*a, "after a new rule");
 }
 
-// --- The source itself ---------------------------------------------------------------------
-
 using SourceTest = SnapshotFixture;
+
+// A ledger whose row numbers span more than the split is read in two halves
+// on two threads: joined, they must be every row once, in row order, as the
+// rows read one by one give them.
+TEST_F(SourceTest, AFullReadInTwoHalvesListsEveryRowOnceInOrder) {
+    struct Case {
+        int rows;
+        int step; // row numbers step, first to last spans rows * step
+    };
+    const Case cases[] = {{3001, 10}, {2, 25000}, {2001, 10}, {5000, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows " + std::to_string(c.step) + " apart");
+        db.createDatabase();
+        db.runStatement("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                        std::to_string(c.rows) +
+                        ") INSERT INTO transactions (id, transaction_pk, name, amount, date_created, objective_fk) "
+                        "SELECT i * " + std::to_string(c.step) +
+                        ", 'k' || i, 'T' || (i % 13), i % 40, 1600000000000 + i * 7200000, "
+                        "CASE WHEN i % 3 = 0 THEN 'g' ELSE NULL END FROM n");
+        insertRow(db, "objectives", goalToRow(Goal{.id = "g", .name = "G"}));
+        auto view = makeView();
+        const auto rows = db.queryAll("SELECT * FROM transactions ORDER BY id");
+        ASSERT_EQ(view->transactions().size(), rows.size());
+        double deposits = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const Transaction want = transactionFromRow(rows[i], clock.nowMs());
+            if (want.objectiveFk) deposits += goalContribution(want);
+            if (!(view->transactions()[i] == want)) {
+                ADD_FAILURE() << "row " << i << ": " << toJson(view->transactions()[i]).dump() << " vs "
+                              << toJson(want).dump();
+                break;
+            }
+        }
+        EXPECT_EQ(goal(*view, "g").currentAmount, deposits);
+    }
+}
+
+// --- The source itself ---------------------------------------------------------------------
 
 TEST_F(SourceTest, HandsOutOneSnapshotUntilTheLedgerChanges) {
     const auto take = [&] {

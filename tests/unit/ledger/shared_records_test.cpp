@@ -349,9 +349,10 @@ TEST_P(ZoneTest, LocalClockReaderReadsAsLocalTimeDoesAcrossChanges) {
         const std::int64_t from = localMs(2024, static_cast<int>(d[0]), static_cast<int>(d[1]), 0, 0) - 86'400'000;
         for (std::int64_t ms = from; ms < from + 3 * 86'400'000; ms += 7 * 60'000 + 13'000) expectReaderMatches(reader, ms);
     }
-    // Instants spread over decades, before 1970 too, in one reader.
+    // Instants spread over two centuries (back to local mean times with
+    // seconds in their offsets), in one reader.
     std::mt19937_64 rng(7);
-    std::uniform_int_distribution<std::int64_t> any(-1'000'000'000'000, 2'500'000'000'000);
+    std::uniform_int_distribution<std::int64_t> any(-4'000'000'000'000, 2'500'000'000'000);
     for (int i = 0; i < 20000; ++i) expectReaderMatches(reader, any(rng));
     // Minute and day edges.
     for (const std::int64_t ms : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{59'999}, std::int64_t{60'000},

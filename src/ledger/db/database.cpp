@@ -303,9 +303,9 @@ LedgerDatabase::Unsubscribe LedgerDatabase::onDatabaseClosed(Listener listener) 
 namespace quavel::ledger {
 
 void LedgerDatabase::startJournal() {
-    journal_.clear();
-    journalBase_ = journalEnd_;
-    journalKnownFrom_ = journalEnd_;
+    // Positions into the ledger that was open before mean nothing now.
+    forgetRowChanges();
+    droppingTable_.clear();
     sqlite3_update_hook(db_, &LedgerDatabase::onRowChange, this);
     sqlite3_set_authorizer(db_, &LedgerDatabase::authorize, this);
 }
@@ -327,17 +327,28 @@ void LedgerDatabase::recordRowChange(int op, const char* table, std::int64_t row
     }
 }
 
-int LedgerDatabase::authorize(void* self, int action, const char* table, const char*, const char*, const char*) {
+int LedgerDatabase::authorize(void* self, int action, const char* table, const char* column, const char*,
+                              const char*) {
     auto& db = *static_cast<LedgerDatabase*>(self);
     const std::string_view name = table ? table : "";
     switch (action) {
+    // A row whose number changes is reported under its new number only.
+    case SQLITE_UPDATE: {
+        const std::string_view changed = column ? column : "";
+        if (changed == "id" || changed == "rowid" || changed == "oid" || changed == "_rowid_") db.forgetRowChanges();
+        return SQLITE_OK;
+    }
     // Returning "ignore" for a delete from a ledger table keeps the delete but
     // makes SQLite remove the rows one by one, so that the journal hears of
     // each (a whole-table delete would otherwise skip the row hook). A DROP
     // asks about deleting its table (and SQLite's schema rows) right after
     // asking about the drop; "ignore" there would cancel the drop.
     case SQLITE_DELETE:
-        if (name.starts_with("sqlite_") || name == db.droppingTable_) return SQLITE_OK;
+        if (name.starts_with("sqlite_")) return SQLITE_OK;
+        if (!db.droppingTable_.empty() && name == db.droppingTable_) {
+            db.droppingTable_.clear();
+            return SQLITE_OK;
+        }
         return SQLITE_IGNORE;
     case SQLITE_DROP_TABLE:
     case SQLITE_DROP_TEMP_TABLE:

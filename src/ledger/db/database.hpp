@@ -208,7 +208,7 @@ private:
     void startJournal();
     void recordRowChange(int op, const char* table, std::int64_t rowid);
     static void onRowChange(void* self, int op, const char* database, const char* table, long long rowid);
-    static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
+    static int authorize(void* self, int action, const char* table, const char* column, const char*, const char*);
     std::deque<RowChange> journal_;
     // Positions: journal_[i] sits at journalBase_ + i + 1.
     std::uint64_t journalBase_ = 0;

@@ -222,8 +222,8 @@ const char* TransactionReader::columnList() {
 
 const SqlValue& TransactionReader::cell(const Row& row, Column column) {
     // Rows of one statement share their column names: look them up once.
-    if (row.sharedColumns().get() != positionsFor_) {
-        positionsFor_ = row.sharedColumns().get();
+    if (row.sharedColumns() != positionsFor_) {
+        positionsFor_ = row.sharedColumns();
         const auto& names = row.columns();
         for (std::size_t c = 0; c < kColumnCount; ++c) {
             const auto it = std::find(names.begin(), names.end(), kTransactionColumns[c]);

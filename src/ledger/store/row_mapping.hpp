@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <string>
@@ -59,7 +60,8 @@ private:
     SharedText timeText(int minuteOfDay);
 
     std::int64_t nowMs_;
-    const void* positionsFor_ = nullptr;
+    // Held, so that no other layout can take its place at the same address.
+    std::shared_ptr<const std::vector<std::string>> positionsFor_;
     std::array<int, kColumnCount> positions_{};
     TextPool texts_;
     LocalClockReader clock_;

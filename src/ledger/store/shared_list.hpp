@@ -197,7 +197,8 @@ public:
 
     // Chunks this list holds alone (what its own changes copied), and all.
     std::size_t ownedChunkCount() const {
-        if (!spine_) return 0;
+        // A shared chunk index means nothing is this list's alone yet.
+        if (!spine_ || spine_.use_count() > 1) return 0;
         return static_cast<std::size_t>(std::count_if(spine_->chunks.begin(), spine_->chunks.end(),
                                                       [](const auto& c) { return c.use_count() == 1; }));
     }

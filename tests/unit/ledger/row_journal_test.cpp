@@ -145,11 +145,8 @@ TEST_F(RowJournalTest, SchemaChangesForgetTheJournal) {
 
 // A table dropped and made again is a ledger table like any other: a
 // whole-table delete of it must still be reported row by row.
-// BUG (src/ledger/db/database.cpp, LedgerDatabase::authorize): droppingTable_
-// keeps the dropped table's name for good, so every later DELETE of a table
-// of that name is let through unsplit and reports no row. Enable once the
-// name is cleared after the drop.
-TEST_F(RowJournalTest, DISABLED_WholeTableDeleteOfARecreatedTableIsReportedRowByRow) {
+// (The drop itself lets its own delete through; that must not outlive it.)
+TEST_F(RowJournalTest, WholeTableDeleteOfARecreatedTableIsReportedRowByRow) {
     db.runStatement("DROP TABLE budgets");
     db.runStatement("CREATE TABLE budgets (id INTEGER PRIMARY KEY AUTOINCREMENT, budget_pk TEXT NOT NULL UNIQUE)");
     db.runStatement("INSERT INTO budgets (budget_pk) VALUES ('b1')");
@@ -216,24 +213,16 @@ TEST_F(RowJournalTest, CreateAndOpenStartANewJournal) {
 
 // A reader that had taken in every change of one ledger must not be told
 // "nothing changed" about another ledger opened in its place.
-// BUG (src/ledger/db/database.cpp, startJournal): create/open start the new
-// journal at the old end position without moving it on, so
-// rowChangesSince(old end) answers "no changes" for a different ledger.
-// patchLedgerSnapshot checks the generation first, so no view is misled
-// today; any other reader of the journal would be. Enable once create/open
-// move the position on (as forgetRowChanges does).
-TEST_F(RowJournalTest, DISABLED_APositionAtTheEndOfAReplacedLedgerIsUnknown) {
+TEST_F(RowJournalTest, APositionAtTheEndOfAReplacedLedgerIsUnknown) {
     addTransactions(2);
     const auto end = db.rowChangesEnd();
     db.createDatabase();
     EXPECT_FALSE(db.rowChangesSince(end)) << "the whole ledger was replaced";
 }
 
-// BUG (src/ledger/db/database.cpp, journal): SQLite reports an UPDATE that
-// changes a row number as one update of the new number; the old number is
-// never reported gone. Enable once such an update is followed (reported as
-// a delete and an insert, or the journal forgotten).
-TEST_F(RowJournalTest, DISABLED_AChangedRowNumberIsFollowedOrForgotten) {
+// SQLite reports an update that changes a row number under the new number
+// only: the old one would never be reported gone.
+TEST_F(RowJournalTest, AChangedRowNumberIsFollowedOrForgotten) {
     const auto t = addTransactions(1);
     const auto from = db.rowChangesEnd();
     db.runStatement("UPDATE transactions SET id = 5000 WHERE id = ?", {t[0]});

@@ -54,12 +54,9 @@ TEST(SharedListTest, ACopySharesEveryRecordUntilOneSideChanges) {
         EXPECT_EQ(&copy[i], &original[i]) << "a copy holds the same records, not copies of them";
 }
 
-// BUG (src/ledger/store/shared_list.hpp, ownedChunkCount): it counts chunks
-// whose own use count is 1, but a plain copy shares the chunk index (the
-// spine), not the chunks, so two lists that share every record both report
-// every chunk as their own. Enable once ownedChunkCount() answers 0 while
-// the spine is shared.
-TEST(SharedListTest, DISABLED_ACopyOwnsNoChunkUntilItChanges) {
+// A plain copy shares the chunk index, not only the chunks: neither list
+// owns anything alone until one of them changes.
+TEST(SharedListTest, ACopyOwnsNoChunkUntilItChanges) {
     const List original(iota(3 * static_cast<int>(kChunk) + 10));
     List copy = original;
     EXPECT_EQ(original.ownedChunkCount(), 0u);
@@ -484,13 +481,9 @@ TEST_P(TransactionReaderTest, EqualTextsOfOneReaderAreShared) {
 
 // Rows of different statements, one after the other, each gone before the
 // next is made: the reader must find each row's own columns.
-// BUG (src/ledger/store/row_mapping.cpp, TransactionReader::cell): the
-// column positions are kept for the address of the row's column list; a new
-// list of another layout made where the last one was freed has the same
-// address, so the reader takes values from the wrong columns (here the key
-// and the amount swap). Enable once the positions are keyed by something
-// that cannot be reused (e.g. holding the shared column list).
-TEST(TransactionReaderShapes, DISABLED_RowsOfDifferentShapesReadOneAfterAnother) {
+// A new layout may be made where a freed one was: positions must not be
+// taken for it by its address.
+TEST(TransactionReaderShapes, RowsOfDifferentShapesReadOneAfterAnother) {
     useTimeZone("UTC");
     const std::int64_t now = localMs(2024, 3, 5, 10, 0);
     TransactionReader reader(now);

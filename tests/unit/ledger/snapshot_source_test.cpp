@@ -455,13 +455,9 @@ TEST_F(CatchUpTest, GoalAmountsFollowTheirDepositsAfterCatchingUp) {
     expectSameAsFullRead(*b, "after the deposits");
 }
 
-// BUG (src/ledger/db/database.cpp, LedgerDatabase::authorize): the name of
-// a dropped table is kept for good (droppingTable_ is never cleared), so once
-// a table was dropped and made again, a whole-table DELETE of it is let
-// through unsplit and its rows leave without a row change: the snapshot
-// catches up without noticing and keeps the deleted budgets. Enable once the
-// name is forgotten after the drop.
-TEST_F(CatchUpTest, DISABLED_AWholeTableDeleteOfARecreatedTableIsTakenIn) {
+// A table dropped and made again: a whole-table delete of it still reaches
+// the snapshot row by row.
+TEST_F(CatchUpTest, AWholeTableDeleteOfARecreatedTableIsTakenIn) {
     seedLedger();
     auto view = makeView();
     db.runStatement("DROP TABLE budgets");
@@ -475,13 +471,9 @@ TEST_F(CatchUpTest, DISABLED_AWholeTableDeleteOfARecreatedTableIsTakenIn) {
     expectSameAsFullRead(*view, "after the delete");
 }
 
-// BUG (src/ledger/db/database.cpp, journal): an UPDATE that changes a row
-// number reaches the update hook once, as an update of the new number; the
-// old number is never reported gone, so patchTransactions
-// (src/ledger/store/ledger_snapshot.cpp) keeps the record under its old
-// number too and lists it twice. Enable once such an update is followed
-// (e.g. the authorizer forgets the journal on an update of the id column).
-TEST_F(CatchUpTest, DISABLED_AChangedRowNumberIsTakenIn) {
+// An update that changes a row number reaches the row hook under the new
+// number only; the snapshot must not list the record twice.
+TEST_F(CatchUpTest, AChangedRowNumberIsTakenIn) {
     seedLedger();
     auto view = makeView();
     db.runStatement("UPDATE transactions SET id = 100001 WHERE id = 3000");

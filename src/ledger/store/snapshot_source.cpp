@@ -10,7 +10,16 @@
 namespace quavel::ledger {
 
 SnapshotSource::SnapshotSource(const StoreDeps& deps, platform::EventLoop* background)
-    : deps_(std::make_unique<StoreDeps>(deps)), background_(background), keys_(deps.db, deps.clock, deps.random) {}
+    : deps_(std::make_unique<StoreDeps>(deps)), background_(background), keys_(deps.db, deps.clock, deps.random) {
+    // A ledger just opened is read at once, off the interface thread, so the
+    // first screen's view finds its records ready or on their way.
+    if (background_)
+        opened_ = ScopedSubscription(deps.db.onDatabaseOpened([this] {
+            if (!building_) startBuild();
+        }));
+    // The records of a closed ledger (a user signed out) are not kept.
+    closed_ = ScopedSubscription(deps.db.onDatabaseClosed([this] { latest_.reset(); }));
+}
 
 SnapshotSource::~SnapshotSource() = default;
 
@@ -125,9 +134,10 @@ void SnapshotSource::finishBuild(SnapshotRead read, LedgerVersion builtAt) {
         return;
     }
     // Changed while the copy was read: the pass must not decide on an old
-    // state (it would queue a second occurrence), so read again.
+    // state (it would queue a second occurrence), so read again, unless
+    // nobody is waiting (the next request catches up or reads then).
     if (db.version() != builtAt) {
-        startBuild();
+        if (!waiting_.empty()) startBuild();
         return;
     }
     publish(std::move(read));

@@ -64,6 +64,8 @@ private:
     Snapshot latest_;
     bool building_ = false;
     std::vector<Waiter> waiting_;
+    ScopedSubscription opened_;
+    ScopedSubscription closed_;
     platform::LifeToken life_;
 };
 

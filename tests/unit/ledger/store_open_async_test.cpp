@@ -42,6 +42,10 @@ struct AsyncOpenTest : StoreFixture {
                         std::to_string(kSeeded) +
                         ") INSERT INTO transactions (transaction_pk, name, amount, date_created) "
                         "SELECT 'seed' || i, 'Title ' || (i % 7), i, 1700000000000 + i * 60000 FROM n");
+        // The read the new ledger started by itself saw it empty: with nobody
+        // waiting it is dropped, and the tests count their own reads.
+        loop.runUntilIdle();
+        loop.backgroundRuns = 0;
     }
 
     // An answer that may come later: empty until it does.
@@ -112,6 +116,16 @@ TEST_F(AsyncOpenTest, OpenOnAnUnchangedLedgerIsAnsweredAtOnce) {
     const auto third = call("store.open");
     ASSERT_TRUE(third->has_value());
     EXPECT_EQ(transactionsIn(viewIdOf(third)), static_cast<std::size_t>(kSeeded) + 1);
+    EXPECT_EQ(loop.backgroundRuns, 1);
+}
+
+TEST_F(AsyncOpenTest, AnOpenedLedgerIsReadBeforeAnyViewAsks) {
+    db.openDatabase(db.exportDatabase());
+    EXPECT_EQ(loop.backgroundRuns, 1) << "opening starts the read";
+    loop.runUntilIdle();
+    const auto opened = call("store.open");
+    ASSERT_TRUE(opened->has_value()) << "the records were ready";
+    EXPECT_EQ(transactionsIn(viewIdOf(opened)), static_cast<std::size_t>(kSeeded));
     EXPECT_EQ(loop.backgroundRuns, 1);
 }
 

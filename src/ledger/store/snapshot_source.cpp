@@ -93,7 +93,7 @@ void SnapshotSource::startBuild() {
     building_ = true;
     ensureDefaults();
     LedgerDatabase& db = deps_->db;
-    const LedgerVersion at = db.version();
+    const BuildStart at{db.version(), db.rowChangesEnd()};
     const std::int64_t nowMs = deps_->clock.nowMs();
     platform::Logger& logger = deps_->logger;
     std::vector<std::uint8_t> image;
@@ -125,7 +125,7 @@ void SnapshotSource::startBuild() {
                                  });
 }
 
-void SnapshotSource::finishBuild(SnapshotRead read, LedgerVersion builtAt) {
+void SnapshotSource::finishBuild(SnapshotRead read, BuildStart builtAt) {
     building_ = false;
     LedgerDatabase& db = deps_->db;
     if (!db.isDatabaseOpen()) {
@@ -133,11 +133,20 @@ void SnapshotSource::finishBuild(SnapshotRead read, LedgerVersion builtAt) {
         answerWaiters();
         return;
     }
-    // Changed while the copy was read: the pass must not decide on an old
-    // state (it would queue a second occurrence), so read again, unless
-    // nobody is waiting (the next request catches up or reads then).
-    if (db.version() != builtAt) {
-        if (!waiting_.empty()) startBuild();
+    // Changed while the copy was read: the read is the ledger as it was, so
+    // it becomes the base the changes since are taken in from. The pass runs
+    // only on lists brought up to date (it would queue a second occurrence
+    // deciding on old ones).
+    if (db.version() != builtAt.version) {
+        auto base = std::make_shared<LedgerSnapshot>(std::move(read.snapshot));
+        base->version = builtAt.version;
+        base->rowChangesEnd = builtAt.rowChangesEnd;
+        latest_ = std::move(base);
+        if (waiting_.empty()) return;
+        if (catchUp())
+            answerWaiters();
+        else
+            startBuild();
         return;
     }
     publish(std::move(read));

@@ -53,7 +53,12 @@ private:
     bool catchUp();
     void publish(SnapshotRead read);
     void startBuild();
-    void finishBuild(SnapshotRead read, LedgerVersion builtAt);
+    // The ledger state a whole read copies.
+    struct BuildStart {
+        LedgerVersion version;
+        std::uint64_t rowChangesEnd = 0;
+    };
+    void finishBuild(SnapshotRead read, BuildStart builtAt);
     void ensureDefaults();
     void runRecurringPass(LedgerSnapshot& snapshot, const RecurringPassInput& input);
     void answerWaiters();

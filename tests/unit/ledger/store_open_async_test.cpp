@@ -42,8 +42,10 @@ struct AsyncOpenTest : StoreFixture {
                         std::to_string(kSeeded) +
                         ") INSERT INTO transactions (transaction_pk, name, amount, date_created) "
                         "SELECT 'seed' || i, 'Title ' || (i % 7), i, 1700000000000 + i * 60000 FROM n");
-        // The read the new ledger started by itself saw it empty: with nobody
-        // waiting it is dropped, and the tests count their own reads.
+        // The read the new ledger started by itself saw it empty; with the
+        // seeding beyond what the journal follows, the first view needs a
+        // whole read again. The tests count their own reads.
+        db.forgetRowChanges();
         loop.runUntilIdle();
         loop.backgroundRuns = 0;
     }
@@ -220,7 +222,7 @@ TEST_F(AsyncOpenTest, AStoreLoadOfAViewClosedMeanwhileIsAnswered) {
     EXPECT_EQ((*gone)->value["name"], "StoreViewNotFoundError");
 }
 
-TEST_F(AsyncOpenTest, AChangeWhileTheBuildRunsIsReadBeforeAnswering) {
+TEST_F(AsyncOpenTest, AChangeWhileTheBuildRunsIsTakenInBeforeAnswering) {
     const auto loaded = openLoaded();
     db.openDatabase(db.exportDatabase());
     const auto opening = call("store.open");
@@ -228,7 +230,8 @@ TEST_F(AsyncOpenTest, AChangeWhileTheBuildRunsIsReadBeforeAnswering) {
     now("store.addTransaction", {{"viewId", loaded}, {"transaction", {{"title", "Late"}, {"amount", 3}}}});
     db.runStatement("DELETE FROM transactions WHERE transaction_pk = 'seed5'");
     loop.runUntilIdle();
-    EXPECT_EQ(loop.backgroundRuns, 3) << "the first read, and one more for the changes made meanwhile";
+    EXPECT_EQ(loop.backgroundRuns, 2)
+        << "one read of the reopened ledger; what changed meanwhile is taken in from the row changes";
     const auto id = viewIdOf(opening);
     ASSERT_FALSE(id.empty());
     const auto& list = views.get(id).transactions();
@@ -236,6 +239,20 @@ TEST_F(AsyncOpenTest, AChangeWhileTheBuildRunsIsReadBeforeAnswering) {
     EXPECT_TRUE(list.indexWhere([](const Transaction& t) { return t.title == "Late"; }));
     EXPECT_FALSE(list.indexWhere([](const Transaction& t) { return t.id == "seed5"; }));
     EXPECT_EQ(transactionsIn(loaded), static_cast<std::size_t>(kSeeded)) << "the writer loaded the same";
+}
+
+TEST_F(AsyncOpenTest, AChangeTheJournalCannotFollowDuringTheBuildIsReadAgainWhole) {
+    const auto loaded = openLoaded();
+    db.openDatabase(db.exportDatabase());
+    const auto opening = call("store.open");
+    db.runStatement("DELETE FROM transactions WHERE transaction_pk = 'seed5'");
+    db.forgetRowChanges();
+    loop.runUntilIdle();
+    EXPECT_EQ(loop.backgroundRuns, 3) << "the read of the reopened ledger, then a whole read again";
+    const auto id = viewIdOf(opening);
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(views.get(id).transactions().size(), static_cast<std::size_t>(kSeeded) - 1);
+    EXPECT_FALSE(views.get(id).transactions().indexWhere([](const Transaction& t) { return t.id == "seed5"; }));
 }
 
 TEST_F(AsyncOpenTest, ViewsLoadingTogetherQueueOnePendingOccurrence) {

@@ -12,10 +12,12 @@ namespace quavel::ledger {
 SnapshotSource::SnapshotSource(const StoreDeps& deps, platform::EventLoop* background)
     : deps_(std::make_unique<StoreDeps>(deps)), background_(background), keys_(deps.db, deps.clock, deps.random) {
     // A ledger just opened is read at once, off the interface thread, so the
-    // first screen's view finds its records ready or on their way.
+    // first screen's view finds its records ready or on their way. Only read:
+    // the defaults and the recurring pass wait for a view (an import may
+    // still be filling the ledger).
     if (background_)
         opened_ = ScopedSubscription(deps.db.onDatabaseOpened([this] {
-            if (!building_) startBuild();
+            if (!building_) startBuild(/*forViews=*/false);
         }));
     // The records of a closed ledger (a user signed out) are not kept.
     closed_ = ScopedSubscription(deps.db.onDatabaseClosed([this] { latest_.reset(); }));
@@ -29,7 +31,7 @@ void SnapshotSource::request(Ready ready) {
         ready(nullptr);
         return;
     }
-    if (latest_ && latest_->version == db.version()) {
+    if (latest_ && latestComplete_ && latest_->version == db.version()) {
         ready(latest_);
         return;
     }
@@ -38,7 +40,7 @@ void SnapshotSource::request(Ready ready) {
         return;
     }
     waiting_.push_back({db.version(), std::move(ready)});
-    if (!building_) startBuild();
+    if (!building_) startBuild(/*forViews=*/true);
 }
 
 bool SnapshotSource::catchUp() {
@@ -56,6 +58,7 @@ void SnapshotSource::publish(SnapshotRead read) {
     snapshot->version = deps_->db.version();
     snapshot->rowChangesEnd = deps_->db.rowChangesEnd();
     latest_ = std::move(snapshot);
+    latestComplete_ = true;
 }
 
 void SnapshotSource::ensureDefaults() {
@@ -89,11 +92,11 @@ void SnapshotSource::ensureDefaults() {
     }
 }
 
-void SnapshotSource::startBuild() {
+void SnapshotSource::startBuild(bool forViews) {
     building_ = true;
-    ensureDefaults();
+    if (forViews) ensureDefaults();
     LedgerDatabase& db = deps_->db;
-    const BuildStart at{db.version(), db.rowChangesEnd()};
+    const BuildStart at{db.version(), db.rowChangesEnd(), forViews};
     const std::int64_t nowMs = deps_->clock.nowMs();
     platform::Logger& logger = deps_->logger;
     std::vector<std::uint8_t> image;
@@ -133,24 +136,25 @@ void SnapshotSource::finishBuild(SnapshotRead read, BuildStart builtAt) {
         answerWaiters();
         return;
     }
-    // Changed while the copy was read: the read is the ledger as it was, so
-    // it becomes the base the changes since are taken in from. The pass runs
-    // only on lists brought up to date (it would queue a second occurrence
-    // deciding on old ones).
-    if (db.version() != builtAt.version) {
-        auto base = std::make_shared<LedgerSnapshot>(std::move(read.snapshot));
-        base->version = builtAt.version;
-        base->rowChangesEnd = builtAt.rowChangesEnd;
-        latest_ = std::move(base);
-        if (waiting_.empty()) return;
-        if (catchUp())
-            answerWaiters();
-        else
-            startBuild();
+    if (builtAt.forViews && db.version() == builtAt.version) {
+        publish(std::move(read));
+        answerWaiters();
         return;
     }
-    publish(std::move(read));
-    answerWaiters();
+    // Read before the defaults, or changed while the copy was read: the read
+    // is the ledger as it was, so it becomes the base the changes since are
+    // taken in from. The pass runs only on lists brought up to date (it would
+    // queue a second occurrence deciding on old ones).
+    auto base = std::make_shared<LedgerSnapshot>(std::move(read.snapshot));
+    base->version = builtAt.version;
+    base->rowChangesEnd = builtAt.rowChangesEnd;
+    latest_ = std::move(base);
+    latestComplete_ = false;
+    if (waiting_.empty()) return;
+    if (catchUp())
+        answerWaiters();
+    else
+        startBuild(/*forViews=*/true);
 }
 
 void SnapshotSource::answerWaiters() {

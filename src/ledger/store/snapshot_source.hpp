@@ -52,11 +52,14 @@ private:
     // this thread; false when they are not all known.
     bool catchUp();
     void publish(SnapshotRead read);
-    void startBuild();
+    // A whole read off the interface thread. `forViews`: a view waits, so
+    // the defaults go in first and the pass runs after.
+    void startBuild(bool forViews);
     // The ledger state a whole read copies.
     struct BuildStart {
         LedgerVersion version;
         std::uint64_t rowChangesEnd = 0;
+        bool forViews = true;
     };
     void finishBuild(SnapshotRead read, BuildStart builtAt);
     void ensureDefaults();
@@ -67,6 +70,9 @@ private:
     platform::EventLoop* background_;
     KeyIssuer keys_;
     Snapshot latest_;
+    // False while `latest_` is only a base: read before the defaults and the
+    // recurring pass, or outrun by the ledger.
+    bool latestComplete_ = false;
     bool building_ = false;
     std::vector<Waiter> waiting_;
     ScopedSubscription opened_;

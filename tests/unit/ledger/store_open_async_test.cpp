@@ -131,6 +131,18 @@ TEST_F(AsyncOpenTest, AnOpenedLedgerIsReadBeforeAnyViewAsks) {
     EXPECT_EQ(loop.backgroundRuns, 1);
 }
 
+TEST_F(AsyncOpenTest, TheReadOnOpeningOnlyReadsTheDefaultsWaitForAView) {
+    db.openDatabase(db.exportDatabase());
+    loop.runUntilIdle();
+    EXPECT_EQ(count("wallets"), 0u) << "an import may still be filling the ledger";
+    EXPECT_FALSE(db.isDirty());
+    const auto opened = call("store.open");
+    ASSERT_TRUE(opened->has_value());
+    EXPECT_EQ(count("wallets"), 1u) << "the view's load gives an empty ledger its wallet";
+    EXPECT_EQ(views.get(viewIdOf(opened)).wallets().size(), 1u);
+    EXPECT_EQ(views.get(viewIdOf(opened)).wallets()[0].name, "Main Wallet");
+}
+
 TEST_F(AsyncOpenTest, CheapCallsAreAnsweredWhileABuildRuns) {
     const auto loaded = openLoaded();
     const auto other = openLoaded();

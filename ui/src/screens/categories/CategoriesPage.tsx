@@ -20,7 +20,7 @@ import { PencilIcon, TrashIcon } from "../common/actionIcons";
 import { useStoreView } from "../common/useStoreView";
 import { ViewError, ViewLoading, ViewRefreshing } from "../common/ViewStatus";
 import { CategoryDialog } from "./CategoryDialog";
-import { ConfirmDialog } from "./ConfirmDialog";
+import { ConfirmDialog } from "../common/ConfirmDialog";
 import { IconBubble } from "./IconBubble";
 import "./categories.css";
 
@@ -242,7 +242,7 @@ export function CategoriesPage(): VNode {
       ))}
       {dialog && <CategoryDialog key={`${dialog.kind}:${dialog.categoryId}:${dialog.parentId}`} dialog={dialog} onSave={save} onClose={() => setDialog(null)} />}
       {deleting && (
-        <ConfirmDialog confirmation={deleting.confirmation} onConfirm={confirmDelete} onCancel={() => setDeleting(null)} />
+        <ConfirmDialog class="category-dialog" confirmation={deleting.confirmation} onConfirm={confirmDelete} onCancel={() => setDeleting(null)} />
       )}
     </div>
   );

@@ -3,7 +3,7 @@
 // from the core's dialog answers.
 import type { VNode } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
-import type { AddWalletDialog, Confirmation, EditWalletDialog, WalletFields } from "../../bridge";
+import type { AddWalletDialog, EditWalletDialog, WalletFields } from "../../bridge";
 import { Dialog } from "../../common/Dialog";
 import { CloseIcon, WalletIcon } from "../../common/icons";
 import { ColorSwatches } from "../common/ColorSwatches";
@@ -200,39 +200,6 @@ export function EditWalletForm({
           </button>
         </div>
       </form>
-    </Dialog>
-  );
-}
-
-export function DeleteWalletConfirm({
-  confirmation,
-  onCancel,
-  onConfirm,
-}: {
-  confirmation: Confirmation;
-  onCancel(): void;
-  onConfirm(): void;
-}): VNode {
-  return (
-    <Dialog labelledBy="delete-wallet-title" describedBy="delete-wallet-message" onClose={onCancel} class="wallet-dialog">
-      <h2 id="delete-wallet-title" class="wallet-dialog-title">
-        {confirmation.title}
-      </h2>
-      <p id="delete-wallet-message" class="wallet-dialog-message">
-        {confirmation.message}
-      </p>
-      <div class="wallet-dialog-buttons">
-        <button type="button" class="btn btn-secondary" data-autofocus onClick={onCancel}>
-          {confirmation.cancelLabel}
-        </button>
-        <button
-          type="button"
-          class={`btn ${confirmation.destructive ? "btn-danger" : "btn-primary"}`}
-          onClick={onConfirm}
-        >
-          {confirmation.confirmLabel}
-        </button>
-      </div>
     </Dialog>
   );
 }

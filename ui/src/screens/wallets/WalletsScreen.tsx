@@ -20,7 +20,8 @@ import { PlusIcon, WalletIcon } from "../../common/icons";
 import { PencilIcon, TrashIcon } from "../common/actionIcons";
 import { useStoreView } from "../common/useStoreView";
 import { ViewError, ViewLoading, ViewRefreshing } from "../common/ViewStatus";
-import { AddWalletForm, DeleteWalletConfirm, EditWalletForm } from "./WalletDialogs";
+import { ConfirmDialog } from "../common/ConfirmDialog";
+import { AddWalletForm, EditWalletForm } from "./WalletDialogs";
 import "./wallets.css";
 
 function logFailure(what: string) {
@@ -147,7 +148,8 @@ export function WalletsScreen(): VNode {
       )}
       {editing && <EditWalletForm dialog={editing} onCancel={() => setEditing(null)} onSave={save} />}
       {deleting && (
-        <DeleteWalletConfirm
+        <ConfirmDialog
+          class="wallet-dialog"
           confirmation={deleting.confirmation}
           onCancel={() => setDeleting(null)}
           onConfirm={confirmDelete}

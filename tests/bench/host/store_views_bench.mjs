@@ -22,7 +22,7 @@
 // QUAVEL_REFERENCE_LEDGER_TOOL names the ledger maker when it is not in the
 // build folder next to QUAVEL_BIN; BENCH_ROUND_TRIPS the navigations (10).
 import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import os from 'node:os';
 import { cleanup, dialogAnswersFile, makeHome, startApp, startServer, waitFor } from '../../e2e/lib/harness.mjs';
@@ -277,6 +277,19 @@ try {
      return { times, gap };`,
     roundTrips,
   );
+
+  // Both screens on the reference ledger, wide and narrow, to look at.
+  const shots = process.env.BENCH_SCREENSHOTS || path.join(os.tmpdir(), 'quavel-store-views-bench');
+  mkdirSync(shots, { recursive: true });
+  for (const [size, width, height] of [['wide', 1280, 840], ['narrow', 420, 800]]) {
+    await driver.manage().window().setRect({ width, height });
+    for (const [route, drawn] of [['wallets', '.wallet-card'], ['categories', '[data-testid="category-card"]']]) {
+      await driver.executeScript(`location.hash = '#/${route}'`);
+      await waitFor(async () => isShown(driver, drawn), { what: `${route} on the reference ledger`, timeoutMs: 30000 });
+      await new Promise((r) => setTimeout(r, 500));
+      writeFileSync(path.join(shots, `${route}-${size}.png`), await driver.takeScreenshot(), 'base64');
+    }
+  }
 
   // ---- report ----
   const opensMs = opens.openMs;

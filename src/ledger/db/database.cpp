@@ -177,22 +177,12 @@ sqlite3* LedgerDatabase::openHandle() const {
 
 
 Rows LedgerDatabase::queryAll(std::string_view sql, const SqlParams& params) const {
-    Statement st(openHandle(), sql);
-    st.bind(params);
-    Rows rows;
-    while (st.step()) rows.push_back(st.row());
-    return rows;
+    return queryRows(openHandle(), sql, params);
 }
 
 void LedgerDatabase::forEachRow(std::string_view sql, const SqlParams& params,
                                 const std::function<void(const Row&)>& visit) const {
-    Statement st(openHandle(), sql);
-    st.bind(params);
-    Row row;
-    while (st.step()) {
-        st.readRow(row);
-        visit(row);
-    }
+    visitRows(openHandle(), sql, params, visit);
 }
 
 std::optional<Row> LedgerDatabase::queryOne(std::string_view sql, const SqlParams& params) const {

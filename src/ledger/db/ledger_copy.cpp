@@ -34,20 +34,10 @@ LedgerCopy::LedgerCopy(std::shared_ptr<const std::vector<std::uint8_t>> image) :
 
 LedgerCopy::~LedgerCopy() { sqlite3_close_v2(db_); }
 
-Rows LedgerCopy::queryAll(std::string_view sql) const {
-    Statement st(db_, sql);
-    Rows rows;
-    while (st.step()) rows.push_back(st.row());
-    return rows;
-}
+Rows LedgerCopy::queryAll(std::string_view sql) const { return queryRows(db_, sql); }
 
 void LedgerCopy::forEachRow(std::string_view sql, const std::function<void(const Row&)>& visit) const {
-    Statement st(db_, sql);
-    Row row;
-    while (st.step()) {
-        st.readRow(row);
-        visit(row);
-    }
+    visitRows(db_, sql, {}, visit);
 }
 
 } // namespace quavel::ledger

@@ -93,6 +93,25 @@ void Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
+Rows queryRows(sqlite3* db, std::string_view sql, const SqlParams& params) {
+    Statement st(db, sql);
+    st.bind(params);
+    Rows rows;
+    while (st.step()) rows.push_back(st.row());
+    return rows;
+}
+
+void visitRows(sqlite3* db, std::string_view sql, const SqlParams& params,
+               const std::function<void(const Row&)>& visit) {
+    Statement st(db, sql);
+    st.bind(params);
+    Row row;
+    while (st.step()) {
+        st.readRow(row);
+        visit(row);
+    }
+}
+
 void execSql(sqlite3* db, std::string_view sql) {
     const std::string owned(sql);
     char* err = nullptr;

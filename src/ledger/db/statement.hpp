@@ -3,6 +3,7 @@
 // ledger database: everyone else goes through LedgerDatabase.
 #include "ledger/db/sql_value.hpp"
 
+#include <functional>
 #include <string_view>
 
 struct sqlite3;
@@ -34,6 +35,12 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     std::shared_ptr<const std::vector<std::string>> columns_;
 };
+
+// Every row of one query on `db`, all at once or one by one (the row handed
+// to `visit` is reused: copy what must outlive the call).
+Rows queryRows(sqlite3* db, std::string_view sql, const SqlParams& params = {});
+void visitRows(sqlite3* db, std::string_view sql, const SqlParams& params,
+               const std::function<void(const Row&)>& visit);
 
 // Runs one or more statements without parameters; throws SqliteError.
 void execSql(sqlite3* db, std::string_view sql);

@@ -3,14 +3,13 @@
 #include "ledger/db/ledger_copy.hpp"
 #include "ledger/store/recurring_rules.hpp"
 #include "ledger/store/row_mapping.hpp"
-#include "ledger/store/store_deps.hpp"
 #include "platform/clock.hpp"
 #include "platform/logger.hpp"
 
 namespace quavel::ledger {
 
 SnapshotSource::SnapshotSource(const StoreDeps& deps, platform::EventLoop* background)
-    : deps_(std::make_unique<StoreDeps>(deps)), background_(background), keys_(deps.db, deps.clock, deps.random) {
+    : deps_(deps), background_(background), keys_(deps.db, deps.clock, deps.random) {
     // A ledger just opened is read at once, off the interface thread, so the
     // first screen's view finds its records ready or on their way. Only read:
     // the defaults and the recurring pass wait for a view (an import may
@@ -26,7 +25,7 @@ SnapshotSource::SnapshotSource(const StoreDeps& deps, platform::EventLoop* backg
 SnapshotSource::~SnapshotSource() = default;
 
 void SnapshotSource::request(Ready ready) {
-    LedgerDatabase& db = deps_->db;
+    LedgerDatabase& db = deps_.db;
     if (!db.isDatabaseOpen()) {
         ready(nullptr);
         return;
@@ -39,13 +38,13 @@ void SnapshotSource::request(Ready ready) {
         ready(latest_);
         return;
     }
-    waiting_.push_back({db.version(), std::move(ready)});
+    waiting_.push_back(std::move(ready));
     if (!building_) startBuild(/*forViews=*/true);
 }
 
 bool SnapshotSource::catchUp() {
     ensureDefaults();
-    auto read = patchLedgerSnapshot(*latest_, deps_->db, deps_->clock.nowMs(), deps_->logger);
+    auto read = patchLedgerSnapshot(*latest_, deps_.db, deps_.clock.nowMs(), deps_.logger);
     if (!read) return false;
     publish(std::move(*read));
     return true;
@@ -55,14 +54,14 @@ void SnapshotSource::publish(SnapshotRead read) {
     auto snapshot = std::make_shared<LedgerSnapshot>(std::move(read.snapshot));
     if (read.recurring) runRecurringPass(*snapshot, *read.recurring);
     // What the pass wrote is in the snapshot already.
-    snapshot->version = deps_->db.version();
-    snapshot->rowChangesEnd = deps_->db.rowChangesEnd();
+    snapshot->version = deps_.db.version();
+    snapshot->rowChangesEnd = deps_.db.rowChangesEnd();
     latest_ = std::move(snapshot);
     latestComplete_ = true;
 }
 
 void SnapshotSource::ensureDefaults() {
-    LedgerDatabase& db = deps_->db;
+    LedgerDatabase& db = deps_.db;
     try {
         if (!db.queryOne("SELECT 1 FROM wallets LIMIT 1")) {
             Wallet w = defaultWallet();
@@ -70,7 +69,7 @@ void SnapshotSource::ensureDefaults() {
             insertRow(db, "wallets", walletToRow(w));
         }
     } catch (const std::exception& e) {
-        deps_->logger.error("syncWallets", e.what());
+        deps_.logger.error("syncWallets", e.what());
     }
     try {
         if (!db.queryOne("SELECT 1 FROM categories LIMIT 1")) {
@@ -88,17 +87,17 @@ void SnapshotSource::ensureDefaults() {
             }
         }
     } catch (const std::exception& e) {
-        deps_->logger.error("syncCategories", e.what());
+        deps_.logger.error("syncCategories", e.what());
     }
 }
 
 void SnapshotSource::startBuild(bool forViews) {
     building_ = true;
     if (forViews) ensureDefaults();
-    LedgerDatabase& db = deps_->db;
+    LedgerDatabase& db = deps_.db;
     const BuildStart at{db.version(), db.rowChangesEnd(), forViews};
-    const std::int64_t nowMs = deps_->clock.nowMs();
-    platform::Logger& logger = deps_->logger;
+    const std::int64_t nowMs = deps_.clock.nowMs();
+    platform::Logger& logger = deps_.logger;
     std::vector<std::uint8_t> image;
     try {
         image = db.exportDatabase();
@@ -130,7 +129,7 @@ void SnapshotSource::startBuild(bool forViews) {
 
 void SnapshotSource::finishBuild(SnapshotRead read, BuildStart builtAt) {
     building_ = false;
-    LedgerDatabase& db = deps_->db;
+    LedgerDatabase& db = deps_.db;
     if (!db.isDatabaseOpen()) {
         latest_.reset();
         answerWaiters();
@@ -161,13 +160,13 @@ void SnapshotSource::answerWaiters() {
     // Callers may ask again from inside their callback.
     auto waiting = std::move(waiting_);
     waiting_.clear();
-    for (auto& w : waiting) w.ready(latest_);
+    for (auto& ready : waiting) ready(latest_);
 }
 
 void SnapshotSource::runRecurringPass(LedgerSnapshot& snapshot, const RecurringPassInput& input) {
     if (input.activeRules.empty()) return;
-    LedgerDatabase& db = deps_->db;
-    const std::int64_t at = deps_->clock.nowMs();
+    LedgerDatabase& db = deps_.db;
+    const std::int64_t at = deps_.clock.nowMs();
     auto pending = input.rulesWithPending;
     const auto markEnded = [&](const std::string& ruleId) {
         if (!snapshot.recurringRules) return;
@@ -194,7 +193,7 @@ void SnapshotSource::runRecurringPass(LedgerSnapshot& snapshot, const RecurringP
             pending.insert(rule.id);
         }
     } catch (const std::exception& e) {
-        deps_->logger.error("processRecurringRules error", e.what());
+        deps_.logger.error("processRecurringRules error", e.what());
     }
 }
 

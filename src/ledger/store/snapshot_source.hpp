@@ -13,6 +13,7 @@
 // All writes stay on the interface thread; the build reads an exported copy.
 #include "ledger/store/keys.hpp"
 #include "ledger/store/ledger_snapshot.hpp"
+#include "ledger/store/store_deps.hpp"
 #include "platform/event_loop.hpp"
 
 #include <functional>
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace quavel::ledger {
-
-struct StoreDeps;
 
 class SnapshotSource {
 public:
@@ -39,15 +38,10 @@ public:
     void request(Ready ready);
 
     bool building() const { return building_; }
-    const StoreDeps& deps() const { return *deps_; }
+    const StoreDeps& deps() const { return deps_; }
     KeyIssuer& keys() { return keys_; }
 
 private:
-    struct Waiter {
-        LedgerVersion wants;
-        Ready ready;
-    };
-
     // Brings the last snapshot up to the ledger from its row changes, on
     // this thread; false when they are not all known.
     bool catchUp();
@@ -66,7 +60,7 @@ private:
     void runRecurringPass(LedgerSnapshot& snapshot, const RecurringPassInput& input);
     void answerWaiters();
 
-    std::unique_ptr<StoreDeps> deps_;
+    StoreDeps deps_;
     platform::EventLoop* background_;
     KeyIssuer keys_;
     Snapshot latest_;
@@ -74,7 +68,8 @@ private:
     // recurring pass, or outrun by the ledger.
     bool latestComplete_ = false;
     bool building_ = false;
-    std::vector<Waiter> waiting_;
+    // Told together when the read under way is done.
+    std::vector<Ready> waiting_;
     ScopedSubscription opened_;
     ScopedSubscription closed_;
     platform::LifeToken life_;

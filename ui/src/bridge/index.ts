@@ -4,10 +4,12 @@
 // registered names with the keys of Commands.
 import type { AuthCommands, AuthEvents } from "./auth";
 import type { CategoryCommands } from "./categories";
+import type { EntryCommands } from "./entry";
 import type { HostCommands } from "./host";
 import type { MonthCommands, MonthEvents } from "./month";
 import type { SetupCommands } from "./setup";
 import type { StorageCommands } from "./storage";
+import type { TransactionCommands } from "./transactions";
 import type { RecurringCommands, StoreCommands, StoreEvents } from "./store";
 import type { WalletCommands } from "./wallets";
 
@@ -19,7 +21,9 @@ export type Commands = HostCommands &
   StoreCommands &
   RecurringCommands &
   WalletCommands &
-  CategoryCommands;
+  CategoryCommands &
+  EntryCommands &
+  TransactionCommands;
 
 export type Events = AuthEvents & MonthEvents & StoreEvents;
 
@@ -32,4 +36,6 @@ export * from "./month";
 export * from "./store";
 export * from "./wallets";
 export * from "./categories";
+export * from "./entry";
+export * from "./transactions";
 export { useCoreState } from "./useCoreState";

@@ -2,6 +2,7 @@
 // in every later call and closes it when it goes; the whole transaction list
 // only comes in pages.
 import { call, type Done, type NoArgs } from "./transport";
+import type { RecurringManageModel } from "./transactions";
 
 export type EntryType = "expense" | "income";
 
@@ -181,7 +182,7 @@ export type RecurringCommands = {
   "recurring.cancel": { args: View & { ruleId: string; removePending?: boolean }; result: Done };
   "recurring.markPaid": { args: View & { transactionId: string }; result: Done };
   "recurring.skip": { args: View & { transactionId: string }; result: Done };
-  "recurring.manage": { args: View; result: unknown };
+  "recurring.manage": { args: View; result: RecurringManageModel };
   "recurring.nextOccurrence": {
     args: { frequency: string; interval?: number; from: string; dayOfMonth?: number };
     result: string;
@@ -210,4 +211,16 @@ export const store = {
   load: (viewId: string) => call("store.load", { viewId }),
   refresh: (viewId: string) => call("store.refresh", { viewId }),
   lists: (viewId: string) => call("store.lists", { viewId }),
+};
+
+// The recurring operations and the two dialogs' models.
+export const recurring = {
+  markPaid: (viewId: string, transactionId: string) => call("recurring.markPaid", { viewId, transactionId }),
+  skip: (viewId: string, transactionId: string) => call("recurring.skip", { viewId, transactionId }),
+  cancel: (viewId: string, ruleId: string) => call("recurring.cancel", { viewId, ruleId }),
+  manage: (viewId: string) => call("recurring.manage", { viewId }),
+  openEditor: (startDate: string, initial: Schedule | null) => call("recurring.editor.open", { startDate, initial }),
+  updateEditor: (editor: ScheduleEditorState, change: Partial<Record<string, string | number>>) =>
+    call("recurring.editor.update", { editor, change }),
+  applyEditor: (editor: ScheduleEditorState) => call("recurring.editor.apply", { editor }),
 };

@@ -2,7 +2,7 @@
 // colour like the shared ones in common/icons.tsx.
 import type { VNode } from "preact";
 
-function Line({ size = 16, children }: { size?: number; children: VNode | VNode[] }): VNode {
+export function Line({ size = 16, children }: { size?: number; children: VNode | VNode[] }): VNode {
   return (
     <svg
       width={size}

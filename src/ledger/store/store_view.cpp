@@ -7,6 +7,7 @@
 #include "platform/logger.hpp"
 
 #include <algorithm>
+#include <cassert>
 
 namespace quavel::ledger {
 
@@ -46,11 +47,19 @@ std::int64_t StoreView::now() const { return clock_.nowMs(); }
 
 // --- Loading -------------------------------------------------------------------
 
+StoreView::FailedWriteWatch::FailedWriteWatch(StoreView& view) : view_(view) {
+    assert(view_.failedWrites_ == nullptr);
+    view_.failedWrites_ = this;
+}
+
+StoreView::FailedWriteWatch::~FailedWriteWatch() { view_.failedWrites_ = nullptr; }
+
 bool StoreView::write(const char* operation, const std::function<void()>& statement) {
     try {
         statement();
         return true;
     } catch (const std::exception& e) {
+        if (failedWrites_ && !failedWrites_->failure_) failedWrites_->failure_ = e.what();
         if (operation)
             logger_.error(std::string(operation) + " error", e.what());
         else

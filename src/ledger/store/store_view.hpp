@@ -94,6 +94,26 @@ public:
     void cancelRecurringRule(std::string_view ruleId, bool removePending = true);
     void markPendingAsPaid(std::string_view transactionId);
     void skipPendingOccurrence(std::string_view transactionId);
+
+    // Keeps the first ledger write that failed while it lives, for a caller
+    // that must tell the user (the entry form's save); the view itself only
+    // logs. Title rule writes are best effort and never count. One watch at a
+    // time per view.
+    class FailedWriteWatch {
+    public:
+        explicit FailedWriteWatch(StoreView& view);
+        ~FailedWriteWatch();
+        FailedWriteWatch(const FailedWriteWatch&) = delete;
+        FailedWriteWatch& operator=(const FailedWriteWatch&) = delete;
+        // The failure's own message; none while every write succeeded.
+        const std::optional<std::string>& failure() const { return failure_; }
+
+    private:
+        friend class StoreView;
+        StoreView& view_;
+        std::optional<std::string> failure_;
+    };
+
 private:
     void startLoad(bool notify, Done done);
     void adopt(const LedgerSnapshot& snapshot);
@@ -123,6 +143,7 @@ private:
     SharedList<RecurringRule> recurringRules_;
 
     std::function<void()> loadListener_;
+    FailedWriteWatch* failedWrites_ = nullptr;
     int pendingLoads_ = 0;
     std::vector<Done> whenLoaded_;
     ScopedSubscription openSubscription_;

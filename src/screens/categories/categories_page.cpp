@@ -7,19 +7,12 @@
 #include "screens/common/choosers.hpp"
 #include "screens/common/emoji.hpp"
 #include "screens/common/id_index.hpp"
+#include "screens/common/initials.hpp"
 #include "screens/common/record_walk.hpp"
 
 namespace quavel::screens::categories {
 
 namespace {
-
-std::string firstCharacter(std::string_view text) {
-    text = ledger::trimWhitespace(text);
-    if (text.empty()) return {};
-    char32_t c = 0;
-    const std::size_t len = static_cast<unsigned char>(text[0]) < 0x80 ? 1 : ledger::decodeUtf8(text, 0, c);
-    return std::string(text.substr(0, len == 0 ? 1 : len));
-}
 
 CategoryLine lineOf(const ledger::Category& c, int count) {
     return {.id = c.id,

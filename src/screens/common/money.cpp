@@ -113,6 +113,17 @@ std::string moneyText(double amount, MoneyForm form, MoneySign sign) {
     return std::string(signText(sign)) + written(d, form);
 }
 
+double roundToCents(double amount) {
+    const RoundedDecimal d = roundDecimal(amount, 2);
+    const double magnitude = std::strtod((d.whole + "." + d.fraction).c_str(), nullptr);
+    return amount < 0 && !d.isZero() ? -magnitude : magnitude;
+}
+
+std::string centsText(double amount) {
+    const RoundedDecimal d = roundDecimal(amount, 2);
+    return (amount < 0 && !d.isZero() ? "-" : "") + d.whole + "." + d.fraction;
+}
+
 bool showsBelowZero(double amount, MoneyForm form) {
     const RoundedDecimal d = roundDecimal(amount, maxFractionDigits(form));
     return amount < 0 && !d.isZero();

@@ -41,4 +41,11 @@ std::string moneyText(double amount, MoneyForm form, MoneySign sign);
 // the test a screen uses for a minus sign or the alert colour.
 bool showsBelowZero(double amount, MoneyForm form);
 
+// `amount` rounded to cents the way the forms round it (half away from zero,
+// on the decimal it was written as): 4.495 → 4.5, -1.005 → -1.01.
+double roundToCents(double amount);
+// The amount with exactly two decimals, no "$" and no grouping, "-" in front
+// below zero: what an amount field is set to ("12.50").
+std::string centsText(double amount);
+
 } // namespace quavel::screens

@@ -10,6 +10,7 @@ import { GuestRoute, ProtectedRoute, SetupRoute } from "./guards";
 import { EmptyContent, MainLayout } from "./layout/MainLayout";
 import { LAYOUT_ROUTES } from "./layout/navigation";
 import { ANY_OTHER_PATH, Redirect, type RouteDefinition } from "./router";
+import { TransactionsScreen } from "../screens/transactions/TransactionsScreen";
 import { WalletsScreen } from "../screens/wallets/WalletsScreen";
 
 function ToRoot(): VNode {
@@ -18,6 +19,7 @@ function ToRoot(): VNode {
 
 // The screens built so far, by path.
 const SCREENS: Record<string, RouteDefinition["screen"]> = {
+  "/transactions": TransactionsScreen,
   "/wallets": WalletsScreen,
   "/categories": CategoriesPage,
 };

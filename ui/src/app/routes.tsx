@@ -6,9 +6,10 @@ import { LoginScreen } from "../account/LoginScreen";
 import { RegisterScreen } from "../account/RegisterScreen";
 import { SetupScreen } from "../account/setup/SetupScreen";
 import { CategoriesPage } from "../screens/categories/CategoriesPage";
+import { AddTransactionPage } from "../screens/entry/AddTransactionPage";
 import { GuestRoute, ProtectedRoute, SetupRoute } from "./guards";
 import { EmptyContent, MainLayout } from "./layout/MainLayout";
-import { LAYOUT_ROUTES } from "./layout/navigation";
+import { ADD_ROUTE, LAYOUT_ROUTES } from "./layout/navigation";
 import { ANY_OTHER_PATH, Redirect, type RouteDefinition } from "./router";
 import { TransactionsScreen } from "../screens/transactions/TransactionsScreen";
 import { WalletsScreen } from "../screens/wallets/WalletsScreen";
@@ -22,6 +23,7 @@ const SCREENS: Record<string, RouteDefinition["screen"]> = {
   "/transactions": TransactionsScreen,
   "/wallets": WalletsScreen,
   "/categories": CategoriesPage,
+  [ADD_ROUTE]: AddTransactionPage,
 };
 
 export const appRoutes: RouteDefinition[] = [

@@ -14,7 +14,7 @@ namespace quavel::ledger {
 namespace {
 
 // In creation order. `"order"` is a reserved word and always quoted.
-constexpr std::array<const char*, 9> kTables = {
+constexpr std::array<const char*, 10> kTables = {
     R"(CREATE TABLE IF NOT EXISTS meta (
   key TEXT PRIMARY KEY,
   value TEXT
@@ -117,6 +117,9 @@ constexpr std::array<const char*, 9> kTables = {
   scan_date TEXT,
   transaction_fk TEXT
 ))",
+    // The detail view reads one transaction's items; without it that is a
+    // scan of every item ever scanned.
+    "CREATE INDEX IF NOT EXISTS receipt_items_by_transaction ON receipt_items (transaction_fk)",
     R"(CREATE TABLE IF NOT EXISTS recurring_rules (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   recurring_pk TEXT NOT NULL UNIQUE,

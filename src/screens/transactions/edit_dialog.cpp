@@ -1,6 +1,7 @@
 #include "screens/transactions/edit_dialog.hpp"
 
 #include "screens/common/money.hpp"
+#include "screens/common/record_walk.hpp"
 #include "screens/common/typed_number.hpp"
 #include "screens/entry/entry_form.hpp"
 
@@ -67,7 +68,7 @@ void to_json(json& j, const EditTransactionDialog& d) {
 std::optional<EditTransactionDialog> editTransactionDialog(const ledger::StoreView& view,
                                                            std::string_view transactionId) {
     const auto& list = view.transactions();
-    const auto index = list.indexWhere([&](const ledger::Transaction& t) { return t.id == transactionId; });
+    const auto index = indexOfId(list, transactionId);
     if (!index) return std::nullopt;
     const ledger::Transaction& t = list[*index];
     EditTransactionDialog d;
@@ -90,10 +91,7 @@ std::optional<EditTransactionDialog> editTransactionDialog(const ledger::StoreVi
 }
 
 bool saveTransactionEdit(ledger::StoreView& view, std::string_view transactionId, const EditTransactionFields& f) {
-    const bool listed = view.transactions().indexWhere([&](const ledger::Transaction& t) {
-        return t.id == transactionId;
-    }).has_value();
-    if (!listed) return false;
+    if (!indexOfId(view.transactions(), transactionId)) return false;
     const bool expense = f.type != "income";
     // The dialog only asks for an amount; one that is no number is kept as it was.
     const auto amount = readTypedNumber(f.amount);

@@ -1,5 +1,6 @@
 #include "screens/transactions/transaction_commands.hpp"
 
+#include "screens/common/record_walk.hpp"
 #include "screens/transactions/edit_dialog.hpp"
 #include "screens/transactions/month_transactions.hpp"
 #include "screens/transactions/transaction_detail.hpp"
@@ -36,7 +37,7 @@ void registerTransactionCommands(bridge::CommandRegistry& r, ledger::StoreViews&
     r.sync("transactions.detail", [&views](const TransactionArgs& a) -> std::optional<TransactionDetail> {
         const auto& view = views.get(a.viewId);
         const auto& list = view.transactions();
-        const auto index = list.indexWhere([&](const ledger::Transaction& t) { return t.id == a.transactionId; });
+        const auto index = indexOfId(list, a.transactionId);
         if (!index) return std::nullopt;
         return transactionDetail(list[*index], CategoryLookup(view.categories()),
                                  readReceiptItems(views.deps().db, a.transactionId));

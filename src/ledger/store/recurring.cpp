@@ -43,7 +43,9 @@ std::string StoreView::addRecurringRule(RecurringRule draft) {
     draft.isActive = true;
     draft.createdAt = now();
     recurringRules_.pushFront(draft);
-    write("addRecurringRule", [&] { insertRow(db_, "recurring_rules", recurringRuleToRow(draft, now())); });
+    if (!write("addRecurringRule", [&] { insertRow(db_, "recurring_rules", recurringRuleToRow(draft, now())); }) &&
+        failedWrites_)
+        recurringRules_.eraseAt(0);
     return draft.id;
 }
 

@@ -230,8 +230,12 @@ std::string StoreView::addTransaction(Transaction draft) {
     transactions_.pushFront(draft);
     learnTitle(draft.title.str(), draft.categoryId.str());
     adjustGoal(draft, +1);
-    if (write("addTransaction", [&] { insertRow(db_, "transactions", transactionToRow(draft, now())); }))
+    if (write("addTransaction", [&] { insertRow(db_, "transactions", transactionToRow(draft, now())); })) {
         saver_.flushSave();
+    } else if (failedWrites_) {
+        adjustGoal(draft, -1);
+        transactions_.eraseAt(0);
+    }
     return draft.id;
 }
 

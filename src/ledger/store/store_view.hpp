@@ -97,8 +97,10 @@ public:
 
     // Keeps the first ledger write that failed while it lives, for a caller
     // that must tell the user (the entry form's save); the view itself only
-    // logs. Title rule writes are best effort and never count. One watch at a
-    // time per view.
+    // logs. Title rule writes are best effort and never count. While watched,
+    // a transaction or rule whose insert failed is taken off the list again:
+    // the caller reports the failure and may try once more, which must not
+    // list it twice. One watch at a time per view.
     class FailedWriteWatch {
     public:
         explicit FailedWriteWatch(StoreView& view);

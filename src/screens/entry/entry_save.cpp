@@ -62,6 +62,11 @@ ledger::SqlParams receiptItemRow(const ItemLine& item, const std::string& store,
     return {item.name, store, unit, quantity, total, date, transactionId};
 }
 
+bool hasPendingOccurrence(const ledger::LedgerDatabase& db, const std::string& ruleId) {
+    return db.queryOne("SELECT 1 FROM transactions WHERE recurring_fk = ? AND paid = 0 LIMIT 1", {ruleId})
+        .has_value();
+}
+
 // "the recurring rule, the transaction and 2 of 3 items"
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
@@ -133,8 +138,13 @@ EntrySaveOutcome EntrySaver::save(ledger::StoreView& view, ledger::LedgerDatabas
     const EntryCheck check = checkEntry(form, view.categories());
     if (check.problem) return EntrySaveOutcome{.problem = check.problem};
 
+    const bool resuming = std::any_of(recent_.begin(), recent_.end(), [&](const Progress& r) {
+        return r.token == token && !r.finished && r.form == form;
+    });
     Progress& p = progressFor(token, form);
     if (p.finished) return *p.finished;
+
+    const auto fail = [&](const std::string& message) { return failed(logger, p, message); };
 
     const CheckedEntry& entry = check.entry;
     const std::string walletId =
@@ -144,7 +154,7 @@ EntrySaveOutcome EntrySaver::save(ledger::StoreView& view, ledger::LedgerDatabas
     if (recurring && !p.ruleId) {
         ledger::StoreView::FailedWriteWatch watch(view);
         const std::string id = view.addRecurringRule(ruleOf(form, entry, walletId));
-        if (watch.failure()) return failed(logger, p, *watch.failure());
+        if (watch.failure()) return fail(*watch.failure());
         p.ruleId = id;
     }
 
@@ -157,7 +167,7 @@ EntrySaveOutcome EntrySaver::save(ledger::StoreView& view, ledger::LedgerDatabas
         if (p.ruleId) t.recurringFk = ledger::SharedText(*p.ruleId);
         ledger::StoreView::FailedWriteWatch watch(view);
         const std::string id = view.addTransaction(std::move(t));
-        if (watch.failure()) return failed(logger, p, *watch.failure());
+        if (watch.failure()) return fail(*watch.failure());
         p.transactionId = id;
         p.items = mergeReceiptDiscounts(form.items);
     }
@@ -175,8 +185,11 @@ EntrySaveOutcome EntrySaver::save(ledger::StoreView& view, ledger::LedgerDatabas
         }
     }
     p.items = std::move(notWritten);
-    if (itemFailure) return failed(logger, p, *itemFailure);
+    if (itemFailure) return fail(*itemFailure);
 
+    // Between a failure and this save the ledger may have been loaded again,
+    // and a load queues the missing occurrence of every active rule.
+    if (p.ruleId && !p.pendingWritten && resuming && hasPendingOccurrence(db, *p.ruleId)) p.pendingWritten = true;
     if (p.ruleId && !p.pendingWritten) {
         ledger::Transaction next = transactionOf(form, entry, walletId);
         next.date = form.recurring->nextDate;
@@ -186,7 +199,7 @@ EntrySaveOutcome EntrySaver::save(ledger::StoreView& view, ledger::LedgerDatabas
         next.recurringFk = ledger::SharedText(*p.ruleId);
         ledger::StoreView::FailedWriteWatch watch(view);
         view.addTransaction(std::move(next));
-        if (watch.failure()) return failed(logger, p, *watch.failure());
+        if (watch.failure()) return fail(*watch.failure());
         p.pendingWritten = true;
     }
 

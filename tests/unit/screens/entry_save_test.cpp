@@ -467,8 +467,6 @@ TEST_F(EntrySaveTest, AFormChangedAfterAFailureIsANewSave) {
 // A load between the failure and the resume runs the ledger's own recurring
 // pass, which queues the rule's next occurrence when it has none. The resume
 // must not queue a second one.
-// KNOWN BUG, left failing on purpose: the saver remembers only that its own
-// pending insert failed, so it books a second pending occurrence for the rule.
 TEST_F(EntrySaveTest, AResumeAfterTheLedgerReloadedQueuesOnePendingOccurrence) {
     EntryForm form = recurringShopping();
     form.items.clear();
@@ -486,9 +484,6 @@ TEST_F(EntrySaveTest, AResumeAfterTheLedgerReloadedQueuesOnePendingOccurrence) {
 // The list the save route opens reads the same store view. A failed write
 // stays listed in the view until its next load, so after a resume the month
 // must still show the booking once.
-// KNOWN BUG, left failing on purpose: the failed paid transaction stays in
-// the view next to the one the resume books, so the list shows "Corner Shop"
-// twice while the ledger holds it once.
 TEST_F(EntrySaveTest, AfterAResumeTheMonthListsTheBookingOnce) {
     EntryForm form = recurringShopping();
     form.items.clear();

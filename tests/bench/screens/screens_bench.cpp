@@ -1,7 +1,8 @@
-// The figures of the wallets screen and the categories page on the reference
-// ledger (100,000 transactions; design budget: well under 10 ms each). Each is
-// measured alone and through the command registry as the page calls it
-// (arguments decoded, figures worked out, the answer's JSON text made).
+// The screens' figures on the reference ledger (100,000 transactions; design
+// budget: well under 10 ms each), and saving the add-transaction form (budget:
+// 5 ms for 20 items, the sealed save excluded: it runs off the interface
+// thread). Each is measured through the command registry as the page calls it
+// (arguments decoded, work done, the answer's JSON text made), most also alone.
 #include "bridge/bridge.hpp"
 #include "ledger/db/database.hpp"
 #include "ledger/store/store_commands.hpp"
@@ -12,6 +13,8 @@
 #include "reference_ledger.hpp"
 #include "screens/categories/categories_page.hpp"
 #include "screens/categories/category_commands.hpp"
+#include "screens/entry/entry_commands.hpp"
+#include "screens/transactions/transaction_commands.hpp"
 #include "screens/wallets/wallet_commands.hpp"
 #include "screens/wallets/wallet_figures.hpp"
 
@@ -48,15 +51,24 @@ struct ReferenceView {
         registerStoreCommands(registry, views, nullptr);
         screens::wallets::registerWalletCommands(registry, views);
         screens::categories::registerCategoryCommands(registry, views);
+        screens::entry::registerEntryCommands(registry, views);
+        screens::transactions::registerTransactionCommands(registry, views);
         viewId = views.open(registry.pageGeneration());
     }
 
     // One call as the page makes it; the answer is turned into its JSON text.
-    std::size_t call(const char* name) {
-        std::size_t size = 0;
-        registry.dispatch(name, nlohmann::json{{"viewId", viewId}},
-                          bridge::Reply([&](bool, const nlohmann::json& value) { size = value.dump().size(); }));
-        return size;
+    std::size_t call(const char* name) { return call(name, nlohmann::json::object()).dump().size(); }
+    nlohmann::json call(const char* name, nlohmann::json args) {
+        args["viewId"] = viewId;
+        nlohmann::json answer;
+        bool ok = false;
+        registry.dispatch(name, args, bridge::Reply([&](bool done, const nlohmann::json& value) {
+                              ok = done;
+                              benchmark::DoNotOptimize(value.dump()); // the text the page receives
+                              answer = value;
+                          }));
+        if (!ok) throw std::runtime_error(std::string(name) + ": " + answer.dump());
+        return answer;
     }
 };
 
@@ -106,6 +118,63 @@ void BM_WalkOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WalkOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// An expense with 20 items, shipping, tax and a discount, saved as the page
+// saves it: a fresh form and key, the form filled in, then entry.save.
+nlohmann::json filledForm(ReferenceView& ref) {
+    nlohmann::json fresh = ref.call("entry.newForm", nlohmann::json::object());
+    nlohmann::json form = fresh["form"];
+    form["title"] = "Corner Market";
+    form["amount"] = "84.20";
+    form["date"] = "2024-12-30";
+    form["shipping"] = "4.99";
+    form["tax"] = "6.10";
+    form["discount"] = "2.00";
+    form["items"] = nlohmann::json::array();
+    for (int i = 0; i < 20; ++i)
+        form["items"].push_back({{"name", "Article " + std::to_string(i)}, {"quantity", 1 + i % 3},
+                                 {"unit_price", 1.25 + i}, {"total", (1.25 + i) * (1 + i % 3)}});
+    form["items"].push_back({{"name", "Store coupon"}, {"quantity", 1}, {"unit_price", -1.5}, {"total", -1.5}});
+    return nlohmann::json{{"saveToken", fresh["saveToken"]}, {"form", form}};
+}
+
+void BM_SaveTransactionWith20Items(benchmark::State& state) {
+    auto& ref = reference();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const nlohmann::json args = filledForm(ref);
+        state.ResumeTiming();
+        const auto outcome = ref.call("entry.save", args);
+        if (!outcome["saved"].get<bool>()) state.SkipWithError(outcome.dump().c_str());
+    }
+}
+BENCHMARK(BM_SaveTransactionWith20Items)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The figures the form asks for after every keystroke.
+void BM_EntryFiguresWith20Items(benchmark::State& state) {
+    auto& ref = reference();
+    const nlohmann::json args = {{"form", filledForm(ref)["form"]}};
+    for (auto _ : state) benchmark::DoNotOptimize(ref.call("entry.figures", args));
+}
+BENCHMARK(BM_EntryFiguresWith20Items)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Opening a transaction's detail view: the lookup by key among 100,000 and
+// the query of its receipt items.
+void BM_TransactionDetail(benchmark::State& state) {
+    auto& ref = reference();
+    const auto& list = ref.views.get(ref.viewId).transactions();
+    const nlohmann::json args = {{"transactionId", list[list.size() - 1].id}};
+    for (auto _ : state) benchmark::DoNotOptimize(ref.call("transactions.detail", args));
+}
+BENCHMARK(BM_TransactionDetail)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// One month's rows (about 830 on the reference ledger).
+void BM_MonthTransactions(benchmark::State& state) {
+    auto& ref = reference();
+    const nlohmann::json args = {{"year", 2024}, {"month", 6}};
+    for (auto _ : state) benchmark::DoNotOptimize(ref.call("transactions.month", args));
+}
+BENCHMARK(BM_MonthTransactions)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

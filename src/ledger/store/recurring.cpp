@@ -64,8 +64,10 @@ void StoreView::advanceRule(const std::string& ruleId, const std::string& fromDa
           [&] { updateRow(db_, "recurring_rules", "recurring_pk", rule.id, recurringRuleToRow(rule, now())); });
     if (finished) return;
     const Transaction occurrence = pendingOccurrence(rule, next, keys_);
-    if (write(nullptr, [&] { insertRow(db_, "transactions", transactionToRow(occurrence, now())); }))
+    if (write(nullptr, [&] { insertRow(db_, "transactions", transactionToRow(occurrence, now())); })) {
         transactions_.pushFront(occurrence);
+        ++transactionsRevision_;
+    }
 }
 
 void StoreView::markPendingAsPaid(std::string_view transactionId) {
@@ -74,6 +76,7 @@ void StoreView::markPendingAsPaid(std::string_view transactionId) {
     // second pending occurrence.
     if (!index || transactions_[*index].paid) return;
     transactions_.mutableAt(*index).paid = true;
+    ++transactionsRevision_;
     const Transaction paid = transactions_[*index];
     write(nullptr,
           [&] { updateRow(db_, "transactions", "transaction_pk", paid.id, transactionToRow(paid, now())); });
@@ -99,7 +102,7 @@ void StoreView::cancelRecurringRule(std::string_view ruleId, bool removePending)
             const auto isPendingOfRule = [&](const Transaction& t) { return !t.paid && t.recurringFk == key; };
             for (const auto& t : transactions_)
                 if (isPendingOfRule(t)) deleteRow(db_, "transactions", "transaction_pk", t.id);
-            transactions_.eraseWhere(isPendingOfRule);
+            if (transactions_.eraseWhere(isPendingOfRule) > 0) ++transactionsRevision_;
         }
     } catch (const std::exception& e) {
         logger_.error("cancelRecurringRule error", e.what());

@@ -86,6 +86,7 @@ void StoreView::startLoad(bool notify, Done done) {
 }
 
 void StoreView::adopt(const LedgerSnapshot& s) {
+    ++transactionsRevision_;
     if (s.wallets) wallets_ = *s.wallets;
     if (s.categories) categories_ = *s.categories;
     if (s.transactions) transactions_ = *s.transactions;
@@ -228,6 +229,7 @@ std::string StoreView::addTransaction(Transaction draft) {
     draft.id = keys_.issue("transactions", "transaction_pk",
                            [this](std::int64_t n) { return std::to_string(n) + keys_.rand4(); });
     transactions_.pushFront(draft);
+    ++transactionsRevision_;
     learnTitle(draft.title.str(), draft.categoryId.str());
     adjustGoal(draft, +1);
     if (write("addTransaction", [&] { insertRow(db_, "transactions", transactionToRow(draft, now())); })) {
@@ -242,6 +244,7 @@ std::string StoreView::addTransaction(Transaction draft) {
 void StoreView::updateTransaction(std::string_view id, const std::function<void(Transaction&)>& change) {
     const auto merged = changeListed(transactions_, id, change);
     if (!merged) return;
+    ++transactionsRevision_;
     if (write("updateTransaction",
               [&] { updateRow(db_, "transactions", "transaction_pk", merged->id, transactionToRow(*merged, now())); }))
         saver_.flushSave();
@@ -252,6 +255,7 @@ void StoreView::deleteTransaction(std::string_view id) {
     if (const auto index = indexOf(transactions_, key)) {
         adjustGoal(transactions_[*index], -1);
         transactions_.eraseAt(*index);
+        ++transactionsRevision_;
     }
     if (write("deleteTransaction", [&] { deleteRow(db_, "transactions", "transaction_pk", key); })) saver_.flushSave();
 }

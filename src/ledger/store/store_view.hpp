@@ -19,6 +19,7 @@
 #include "ledger/store/store_deps.hpp"
 #include "platform/event_loop.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -58,6 +59,10 @@ public:
     void whenLoaded(Done fn);
     // Told after every load, e.g. to let the page know the lists changed.
     void setLoadListener(std::function<void()> listener) { loadListener_ = std::move(listener); }
+    // Grows with every load and every change of the transactions list made
+    // through this view: a screen that keeps figures worked out from the list
+    // compares it to know they still hold.
+    std::uint64_t transactionsRevision() const { return transactionsRevision_; }
 
     // --- Queries ---------------------------------------------------------------
     std::optional<std::string> getCategoryForTitle(std::string_view title) const;
@@ -147,6 +152,7 @@ private:
     std::function<void()> loadListener_;
     FailedWriteWatch* failedWrites_ = nullptr;
     int pendingLoads_ = 0;
+    std::uint64_t transactionsRevision_ = 0;
     std::vector<Done> whenLoaded_;
     ScopedSubscription openSubscription_;
     platform::LifeToken life_;

@@ -236,4 +236,10 @@ std::string normaliseDate(std::string_view text, const ledger::CalendarDate& tod
     return ledger::formatIsoDate(today);
 }
 
+std::optional<ledger::CalendarDate> readGeneralDate(std::string_view text) {
+    const auto general = GeneralDateReader(ledger::trimWhitespace(text)).read();
+    if (!general) return std::nullopt;
+    return localDateOf(*general);
+}
+
 } // namespace quavel::screens

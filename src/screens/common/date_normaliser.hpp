@@ -15,11 +15,17 @@
 // Today comes from the caller, so the rule is the same in tests and at night.
 #include "ledger/store/dates.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace quavel::screens {
 
 std::string normaliseDate(std::string_view text, const ledger::CalendarDate& today);
+
+// The general form alone ("March 7, 2026", "Sat, 07 Mar 2026 23:30:00 GMT"…)
+// on the trimmed text: the date normaliseDate gives for it, none when the text
+// is not such a date.
+std::optional<ledger::CalendarDate> readGeneralDate(std::string_view text);
 
 } // namespace quavel::screens

@@ -14,6 +14,7 @@
 #include "screens/categories/categories_page.hpp"
 #include "screens/categories/category_commands.hpp"
 #include "screens/entry/entry_commands.hpp"
+#include "screens/transactions/list_index.hpp"
 #include "screens/transactions/transaction_commands.hpp"
 #include "screens/wallets/wallet_commands.hpp"
 #include "screens/wallets/wallet_figures.hpp"
@@ -175,6 +176,57 @@ void BM_MonthTransactions(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ref.call("transactions.month", args));
 }
 BENCHMARK(BM_MonthTransactions)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The transactions list as the page asks for it: the query's figures and the
+// shown list (kept for the windows), then a window of 60 lines. The reference
+// ledger's months hold about 830 transactions, its years about 10,000.
+nlohmann::json listQuery(nlohmann::json year, int monthIndex, const char* search = "") {
+    return {{"query",
+             {{"year", std::move(year)}, {"monthIndex", monthIndex}, {"type", "all"}, {"status", "all"},
+              {"categoryId", "all"}, {"walletId", nullptr}, {"search", search}}}};
+}
+
+void listBenchmark(benchmark::State& state, const nlohmann::json& args) {
+    auto& ref = reference();
+    nlohmann::json answer;
+    for (auto _ : state) benchmark::DoNotOptimize(answer = ref.call("transactions.list", args));
+    state.counters["shown"] = answer["shownCount"].get<double>();
+    state.counters["lines"] = answer["lineCount"].get<double>();
+}
+
+void BM_ListOneMonth(benchmark::State& state) { listBenchmark(state, listQuery(2024, 6)); }
+BENCHMARK(BM_ListOneMonth)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ListOneYear(benchmark::State& state) { listBenchmark(state, listQuery(2024, 0)); }
+BENCHMARK(BM_ListOneYear)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ListAllYears(benchmark::State& state) { listBenchmark(state, listQuery("all", 0)); }
+BENCHMARK(BM_ListAllYears)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A merchant's name typed in lower case, matched in every year.
+void BM_ListSearchAllYears(benchmark::State& state) { listBenchmark(state, listQuery(2024, 6, "market")); }
+BENCHMARK(BM_ListSearchAllYears)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// 60 lines from the middle of all years' list, headers and rows.
+void BM_ListLinesWindow(benchmark::State& state) {
+    auto& ref = reference();
+    const auto list = ref.call("transactions.list", listQuery("all", 0));
+    const nlohmann::json args = {
+        {"listId", list["listId"]}, {"offset", list["lineCount"].get<int>() / 2}, {"limit", 60}};
+    for (auto _ : state) {
+        const auto window = ref.call("transactions.lines", args);
+        if (window["stale"].get<bool>() || window["lines"].size() != 60) state.SkipWithError("no window");
+    }
+}
+BENCHMARK(BM_ListLinesWindow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// What the first list after a change of the view's transactions pays on top:
+// the index made again.
+void BM_ListIndex(benchmark::State& state) {
+    const StoreView& view = referenceView();
+    for (auto _ : state) benchmark::DoNotOptimize(screens::transactions::ListIndex(view));
+}
+BENCHMARK(BM_ListIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -1,120 +1,178 @@
-// The transactions of one month, as rows that open the detail view. The month
-// comes from the address ("?year=2025&month=11") or else the Active month;
-// what each row says comes from the core.
+// The transactions list: the active month's days (or a search through every
+// period), the filters, the period's totals and the category chart. Every
+// figure and text comes from one answer of the core per query; the days' lines
+// come in windows as they scroll into view. The screen keeps the filters and
+// the search text as the user sets them.
 import type { VNode } from "preact";
-import { useCallback, useEffect, useState } from "preact/hooks";
+import { useCallback, useState } from "preact/hooks";
 import { useLayoutRefresh } from "../../app/layout/layoutContext";
-import { useActiveMonth } from "../../app/month/activeMonth";
+import { MonthStrip } from "../../app/month/MonthStrip";
 import { useRouter } from "../../app/router";
-import { toBridgeError, transactions, type ActiveMonthState, type MonthTransactions } from "../../bridge";
+import { month, toBridgeError, type FilterChip, type ListQuery, type StatusFilter, type TypeFilter, type YearChoice } from "../../bridge";
 import { useStoreView } from "../common/useStoreView";
 import { ViewError, ViewLoading, ViewRefreshing } from "../common/ViewStatus";
 import { RecurringManagerDialog } from "../recurring/RecurringManagerDialog";
-import { RepeatIcon } from "../recurring/recurringIcons";
 import { EditTransactionDialog } from "./EditTransactionDialog";
+import { FilterDialog } from "./FilterDialog";
+import { ListEmpty } from "./ListEmpty";
+import { FilterChips, SearchBanner } from "./ListNotices";
+import type { SwipeMove } from "./monthSwipe";
+import { ListSwitches, PeriodTotals } from "./PeriodSummary";
+import { goToCurrentMonth } from "./routeMonth";
+import { SpendingChart } from "./SpendingChart";
 import { TransactionDetailDialog } from "./TransactionDetailDialog";
-import { TransactionRow } from "./TransactionRow";
+import { TransactionLines } from "./TransactionLines";
+import { TransactionsHeader } from "./TransactionsHeader";
+import { YearControl } from "./YearControl";
+import { useMonthSwipe } from "./useMonthSwipe";
+import { usePageScrollLock } from "./usePageScrollLock";
+import { useShownMonth } from "./useShownMonth";
+import { useTransactionList } from "./useTransactionList";
+import { useWideLayout } from "./useWideLayout";
 import "./transactions.css";
 
-export const EMPTY_MONTH_TEXT = "No transactions this month";
+interface Filters {
+  type: TypeFilter;
+  status: StatusFilter;
+  categoryId: string;
+}
+
+const NO_FILTERS: Filters = { type: "all", status: "all", categoryId: "all" };
 
 function logFailure(what: string) {
   return (reason: unknown) => console.error(`[transactions] ${what}:`, toBridgeError(reason).message);
 }
 
-function wholeNumber(text: string | undefined): number | null {
-  if (text === undefined || !/^\d+$/.test(text)) return null;
-  return Number(text);
-}
-
-// The address's month when it names one, else the Active month's; "All
-// Months" (or a state not read yet) falls back to today's month.
-function shownMonth(query: Record<string, string>, active: ActiveMonthState | null): { year: number; month: number } | null {
-  const year = wholeNumber(query.year);
-  const month = wholeNumber(query.month);
-  if (year !== null && month !== null && month >= 1 && month <= 12) return { year, month };
-  if (!active) return null;
-  const chosen = active.activeMonth;
-  if (typeof chosen.year === "number" && typeof chosen.month === "number") return { year: chosen.year, month: chosen.month };
-  const today = new Date();
-  return { year: today.getFullYear(), month: today.getMonth() + 1 };
-}
-
 export function TransactionsScreen(): VNode {
   const { viewId, revision, loading, error, changed, reload } = useStoreView();
   const { location } = useRouter();
-  const active = useActiveMonth();
-  const target = shownMonth(location.query, active);
-  const [data, setData] = useState<MonthTransactions | null>(null);
-  const [readError, setReadError] = useState<string | null>(null);
+  const wide = useWideLayout();
+  const shown = useShownMonth(location.query);
+  const active = shown.state;
+  const walletId = location.query.wallet ?? null;
+
+  const [filters, setFilters] = useState<Filters>(NO_FILTERS);
+  const [searchOpen, setSearchOpen] = useState(false);
+  const [search, setSearch] = useState("");
+  const [chartShown, setChartShown] = useState(true);
+  const [filtering, setFiltering] = useState(false);
+  const [managing, setManaging] = useState(false);
   const [opened, setOpened] = useState<string | null>(null);
   const [editing, setEditing] = useState<string | null>(null);
-  const [managing, setManaging] = useState(false);
+  usePageScrollLock(filtering || managing || opened !== null || editing !== null);
+
+  const query: ListQuery | null =
+    shown.ready && active
+      ? { year: active.selectedYear, monthIndex: active.activeIdx, ...filters, walletId, search }
+      : null;
+  const { list, error: readError, askAgain } = useTransactionList(viewId, query, revision);
 
   useLayoutRefresh(useCallback(() => reload().catch(logFailure("Could not read the ledger again")), [reload]));
 
-  useEffect(() => {
-    if (viewId === null || target === null) return;
-    let live = true;
-    transactions.month(viewId, target.year, target.month).then(
-      (next) => {
-        if (!live) return;
-        setData(next);
-        setReadError(null);
-      },
-      (reason) => {
-        logFailure("Could not read the month")(reason);
-        if (live) setReadError(toBridgeError(reason).message);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [viewId, revision, target?.year, target?.month]);
+  const setFilter = (change: Partial<Filters>) => setFilters((current) => ({ ...current, ...change }));
+  const chooseYear = (year: YearChoice) => shown.move(() => month.setSelectedYear(year));
+  const goToMonth = (index: number) => shown.move(() => month.goToMonth(index));
+  const resetAll = () => {
+    setFilters(NO_FILTERS);
+    shown.move(goToCurrentMonth);
+  };
+  const removeChip = (kind: FilterChip["kind"]) => {
+    const today = new Date();
+    if (kind === "year") chooseYear(today.getFullYear());
+    else if (kind === "month") goToMonth(today.getMonth() + 1);
+    else if (kind === "category") setFilter({ categoryId: "all" });
+    else setFilter({ [kind]: "all" });
+  };
+  const toggleSearch = () => {
+    setSearch("");
+    setSearchOpen(!searchOpen);
+  };
+  const swipe = useMonthSwipe(active, (move: SwipeMove) => {
+    if (move.to === "month") goToMonth(move.index);
+    else if (move.to === "yearMonth") shown.move(() => month.goToYearMonth(move.year, move.month));
+  });
 
   // The manager changed the ledger through its own view: read it again here.
   const managerChanged = () => void reload().catch(logFailure("Could not read the ledger again"));
 
   return (
     <section class="transactions-screen" aria-labelledby="transactions-title">
-      <header class="transactions-header">
-        <div class="transactions-headings">
-          <div class="view-heading">
-            <h1 id="transactions-title" class="transactions-title">
-              Transactions
-            </h1>
-            {loading && data && <ViewRefreshing />}
-          </div>
-          {data && <p class="transactions-month">{data.title}</p>}
-        </div>
-        <button
-          type="button"
-          class="transactions-manage"
-          title="Manage Recurring Payments"
-          aria-label="Manage Recurring Payments"
-          onClick={() => setManaging(true)}
-        >
-          <RepeatIcon size={20} />
-        </button>
-      </header>
+      <TransactionsHeader
+        wallet={list?.wallet ?? null}
+        wide={wide}
+        hasActiveRule={list?.hasActiveRule ?? false}
+        activeFilterCount={list?.activeFilterCount ?? 0}
+        searchOpen={searchOpen}
+        searchText={search}
+        status={loading && list ? <ViewRefreshing /> : null}
+        yearControl={
+          active && (
+            <YearControl
+              selectedYear={active.selectedYear}
+              yearChoices={list?.yearChoices ?? []}
+              onChoose={chooseYear}
+              onPrevious={() => shown.move(month.prevYear)}
+              onNext={() => shown.move(month.nextYear)}
+            />
+          )
+        }
+        onManage={() => setManaging(true)}
+        onToggleSearch={toggleSearch}
+        onSearch={setSearch}
+        onFilter={() => setFiltering(true)}
+      />
+      {active && (
+        <MonthStrip months={active.MONTHS} activeIdx={active.activeIdx} dragX={swipe.dragX} onSelect={goToMonth} tone={wide ? "light" : "dark"} />
+      )}
       {error !== null ? (
         <ViewError what="Could not load the transactions." message={error} />
-      ) : data ? (
-        data.rows.length === 0 ? (
-          <p class="transactions-empty">{EMPTY_MONTH_TEXT}</p>
-        ) : (
-          <div class="transactions-list" role="list">
-            {data.rows.map((row) => (
-              <div role="listitem" key={row.id}>
-                <TransactionRow row={row} onOpen={setOpened} />
-              </div>
-            ))}
+      ) : list && viewId !== null ? (
+        <>
+          {list.chips.length > 0 && <FilterChips chips={list.chips} onRemove={removeChip} onClearAll={resetAll} />}
+          {list.searchBanner !== null && <SearchBanner text={list.searchBanner} onClear={() => setSearch("")} />}
+          {chartShown && list.rings && <SpendingChart rings={list.rings} />}
+          <PeriodTotals list={list} />
+          <ListSwitches
+            type={filters.type}
+            status={filters.status}
+            pendingCount={list.pendingCount}
+            onType={(type) => setFilter({ type })}
+            onStatus={(status) => setFilter({ status })}
+          />
+          <div
+            class={`transactions-days${swipe.dragX !== 0 ? " is-swiping" : ""}`}
+            style={{ transform: swipe.dragX !== 0 ? `translateX(${swipe.dragX}px)` : undefined }}
+            {...swipe.handlers}
+          >
+            {list.empty ? (
+              <ListEmpty empty={list.empty} onAllYears={() => chooseYear("all")} onAllMonths={() => goToMonth(0)} />
+            ) : (
+              <TransactionLines viewId={viewId} list={list} onOpen={setOpened} onStale={askAgain} />
+            )}
           </div>
-        )
+        </>
       ) : readError !== null ? (
         <ViewError what="Could not load the transactions." message={readError} />
       ) : (
         <ViewLoading />
+      )}
+      {filtering && active && (
+        <FilterDialog
+          selectedYear={active.selectedYear}
+          yearChoices={list?.yearChoices ?? []}
+          monthIndex={active.activeIdx}
+          {...filters}
+          categories={list?.categories ?? []}
+          chartShown={chartShown}
+          onYear={chooseYear}
+          onMonth={goToMonth}
+          onType={(type) => setFilter({ type })}
+          onStatus={(status) => setFilter({ status })}
+          onCategory={(categoryId) => setFilter({ categoryId })}
+          onChart={setChartShown}
+          onResetAll={resetAll}
+          onClose={() => setFiltering(false)}
+        />
       )}
       {opened !== null && viewId !== null && (
         <TransactionDetailDialog
@@ -126,12 +184,7 @@ export function TransactionsScreen(): VNode {
         />
       )}
       {editing !== null && viewId !== null && (
-        <EditTransactionDialog
-          viewId={viewId}
-          transactionId={editing}
-          onClose={() => setEditing(null)}
-          onSaved={changed}
-        />
+        <EditTransactionDialog viewId={viewId} transactionId={editing} onClose={() => setEditing(null)} onSaved={changed} />
       )}
       {managing && <RecurringManagerDialog onClose={() => setManaging(false)} onChanged={managerChanged} />}
     </section>

@@ -1,5 +1,15 @@
 // Answers of the transactions commands shared by the page tests.
-import type { EditTransactionDialog, TransactionDetail, TransactionRow } from "../../bridge";
+import type {
+  ActiveMonthState,
+  DayHeaderLine,
+  EditTransactionDialog,
+  ListLine,
+  MonthEntry,
+  TransactionDetail,
+  TransactionList,
+  TransactionRow,
+  YearChoice,
+} from "../../bridge";
 
 export function row(id: string, over: Partial<TransactionRow> = {}): TransactionRow {
   return {
@@ -73,4 +83,66 @@ export function editDialog(over: Partial<EditTransactionDialog> = {}): EditTrans
     showWallet: true,
     ...over,
   };
+}
+
+export function transactionList(over: Partial<TransactionList> = {}): TransactionList {
+  return {
+    listId: "L1",
+    yearChoices: [2026, 2025, 2024, 2023, 2022],
+    expenseText: "$0.00",
+    incomeText: "$0.00",
+    balanceText: "$0.00",
+    balanceBelowZero: false,
+    pendingCount: 0,
+    activeFilterCount: 0,
+    chips: [],
+    searchBanner: null,
+    wallet: null,
+    hasActiveRule: false,
+    rings: null,
+    empty: null,
+    shownCount: 0,
+    lineCount: 0,
+    headerLines: [],
+    categories: [],
+    ...over,
+  };
+}
+
+export function dayLine(over: Partial<DayHeaderLine> = {}): DayHeaderLine {
+  return {
+    kind: "day",
+    date: "2025-11-03",
+    weekday: "Monday",
+    dayText: "Nov 3",
+    today: false,
+    countText: "· 1 tx",
+    netText: "−$10.00",
+    netBelowZero: true,
+    ...over,
+  };
+}
+
+// A ledger's lines as the core would list them: a day header, then its rows.
+export function daysOf(...days: TransactionRow[][]): { lines: ListLine[]; headerLines: number[] } {
+  const lines: ListLine[] = [];
+  const headerLines: number[] = [];
+  days.forEach((rows, i) => {
+    headerLines.push(lines.length);
+    lines.push(dayLine({ date: `2025-11-${String(28 - i).padStart(2, "0")}`, countText: `· ${rows.length} txs` }));
+    for (const r of rows) lines.push({ kind: "row", row: r });
+  });
+  return { lines, headerLines };
+}
+
+const MONTH_NAMES = ["All Months", "January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"];
+
+export function activeMonthState(year: YearChoice, activeIdx: number): ActiveMonthState {
+  const MONTHS: MonthEntry[] = MONTH_NAMES.map((label, i) => ({
+    year,
+    month: i === 0 ? "all" : i,
+    label,
+    key: `${year}-${i === 0 ? "all" : i}`,
+  }));
+  return { selectedYear: year, MONTHS, activeIdx, activeMonth: MONTHS[activeIdx] ?? MONTHS[0] };
 }

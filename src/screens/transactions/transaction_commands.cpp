@@ -4,19 +4,11 @@
 #include "screens/common/record_walk.hpp"
 #include "screens/transactions/edit_dialog.hpp"
 #include "screens/transactions/list_cache.hpp"
-#include "screens/transactions/month_transactions.hpp"
 #include "screens/transactions/transaction_detail.hpp"
 
 namespace quavel::screens::transactions {
 
 namespace {
-
-struct MonthArgs {
-    std::string viewId;
-    int year = 1970;
-    int month = 1;
-};
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(MonthArgs, viewId, year, month)
 
 struct TransactionArgs {
     std::string viewId;
@@ -80,8 +72,6 @@ std::size_t count(std::int64_t n) { return n > 0 ? static_cast<std::size_t>(n) :
 } // namespace
 
 void registerTransactionCommands(bridge::CommandRegistry& r, ledger::StoreViews& views) {
-    r.sync("transactions.month",
-           [&views](const MonthArgs& a) { return monthTransactions(views.get(a.viewId), a.year, a.month); });
     r.sync("transactions.detail", [&views](const TransactionArgs& a) -> std::optional<TransactionDetail> {
         const auto& view = views.get(a.viewId);
         const auto& list = view.transactions();

@@ -1,6 +1,6 @@
 #pragma once
-// The transaction pieces over the bridge: one month's rows, the detail view,
-// the edit dialog, and the transactions list with its lines in windows.
+// The transaction pieces over the bridge: the detail view, the edit dialog,
+// and the transactions list with its lines in windows.
 #include "bridge/bridge.hpp"
 #include "ledger/store/store_views.hpp"
 

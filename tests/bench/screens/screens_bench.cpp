@@ -169,13 +169,6 @@ void BM_TransactionDetail(benchmark::State& state) {
 }
 BENCHMARK(BM_TransactionDetail)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// One month's rows (about 830 on the reference ledger).
-void BM_MonthTransactions(benchmark::State& state) {
-    auto& ref = reference();
-    const nlohmann::json args = {{"year", 2024}, {"month", 6}};
-    for (auto _ : state) benchmark::DoNotOptimize(ref.call("transactions.month", args));
-}
-BENCHMARK(BM_MonthTransactions)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The transactions list as the page asks for it: the query's figures and the
 // shown list (kept for the windows), then a window of 60 lines. The reference

@@ -1,5 +1,5 @@
 #include "screens/entry/entry_save.hpp"
-#include "screens/transactions/month_transactions.hpp"
+#include "screens/transactions/transaction_list.hpp"
 #include "unit/ledger/store_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -495,7 +495,9 @@ TEST_F(EntrySaveTest, AfterAResumeTheMonthListsTheBookingOnce) {
     ASSERT_EQ(paid(), 1);
 
     int listed = 0;
-    for (const auto& row : transactions::monthTransactions(*view, 2025, 11).rows) listed += row.title == "Corner Shop";
+    const transactions::ListQuery november{.year = 2025, .monthIndex = 11};
+    const auto answer = transactions::transactionList(*view, november, localDateOf(clock.nowMs()));
+    for (const auto position : answer.shown.positions) listed += view->transactions()[position].title == "Corner Shop";
     EXPECT_EQ(listed, 1);
 }
 

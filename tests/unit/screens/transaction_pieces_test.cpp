@@ -1,7 +1,6 @@
 #include "screens/entry/entry_commands.hpp"
 #include "screens/entry/entry_save.hpp"
 #include "screens/transactions/edit_dialog.hpp"
-#include "screens/transactions/month_transactions.hpp"
 #include "screens/transactions/transaction_commands.hpp"
 #include "screens/transactions/transaction_detail.hpp"
 #include "screens/transactions/transaction_row.hpp"
@@ -246,7 +245,7 @@ TEST(TransactionDetail, ItemsAreCleanedNotesAndDeleteConfirmation) {
     EXPECT_EQ(c.cancelLabel, "Cancel");
 }
 
-// --- On a ledger: stored items, the edit dialog and one month ----------------------------
+// --- On a ledger: stored items and the edit dialog -------------------------------------
 
 struct TransactionPiecesStoreTest : StoreFixture {
     std::unique_ptr<StoreView> view;
@@ -377,23 +376,6 @@ TEST_F(TransactionPiecesStoreTest, SavingAnEditChangesTheDialogsFieldsOnly) {
     EXPECT_FALSE(saveTransactionEdit(*view, "missing", f));
 }
 
-TEST_F(TransactionPiecesStoreTest, AMonthListsItsOwnTransactionsNewestDateFirst) {
-    auto booked = [&](const char* title, const char* date) {
-        Transaction t = tx(title, 1);
-        t.date = date;
-        return view->addTransaction(t);
-    };
-    booked("Early", "2025-11-03");
-    booked("Late", "2025-11-20");
-    booked("October", "2025-10-31");
-    booked("December", "2025-12-01");
-    const MonthTransactions m = monthTransactions(*view, 2025, 11);
-    EXPECT_EQ(m.title, "November 2025");
-    ASSERT_EQ(m.rows.size(), 2u);
-    EXPECT_EQ(m.rows[0].title, "Late");
-    EXPECT_EQ(m.rows[1].title, "Early");
-}
-
 // --- Over the bridge ---------------------------------------------------------------------
 
 struct TransactionCommandsTest : CommandFixture {
@@ -445,11 +427,20 @@ TEST_F(TransactionCommandsTest, EnterSaveListShowEditAndDelete) {
     EXPECT_EQ(ok("entry.save", {{"viewId", view}, {"saveToken", token}, {"form", form}}), saved)
         << "a second click answers the same";
 
-    auto month = ok("transactions.month", {{"viewId", view}, {"year", 2025}, {"month", 11}});
-    EXPECT_EQ(month["title"], "November 2025");
-    ASSERT_EQ(month["rows"].size(), 1u);
-    EXPECT_EQ(month["rows"][0]["id"], id);
-    EXPECT_EQ(month["rows"][0]["amountText"], "\u2212$3.50");
+    // November's rows, as the list screen reads them: the list, then its lines.
+    const auto novemberRows = [&] {
+        const auto list = ok("transactions.list", {{"viewId", view}, {"query", {{"year", 2025}, {"monthIndex", 11}}}});
+        const auto lines = ok("transactions.lines",
+                              {{"viewId", view}, {"listId", list["listId"]}, {"offset", 0}, {"limit", 50}})["lines"];
+        Json rows = Json::array();
+        for (const auto& line : lines)
+            if (line["kind"] == "row") rows.push_back(line["row"]);
+        return rows;
+    };
+    auto month = novemberRows();
+    ASSERT_EQ(month.size(), 1u);
+    EXPECT_EQ(month[0]["id"], id);
+    EXPECT_EQ(month[0]["amountText"], "\u2212$3.50");
 
     const auto detail = ok("transactions.detail", {{"viewId", view}, {"transactionId", id}});
     EXPECT_EQ(detail["title"], "Bakery");
@@ -468,9 +459,9 @@ TEST_F(TransactionCommandsTest, EnterSaveListShowEditAndDelete) {
     fields["title"] = "Bakery Co";
     fields["shipping"] = "1";
     ok("transactions.saveEdit", {{"viewId", view}, {"transactionId", id}, {"fields", fields}});
-    month = ok("transactions.month", {{"viewId", view}, {"year", 2025}, {"month", 11}});
-    EXPECT_EQ(month["rows"][0]["title"], "Bakery Co");
-    EXPECT_EQ(month["rows"][0]["amountText"], "\u2212$4.00");
+    month = novemberRows();
+    EXPECT_EQ(month[0]["title"], "Bakery Co");
+    EXPECT_EQ(month[0]["amountText"], "\u2212$4.00");
     const auto breakdown = ok("transactions.detail", {{"viewId", view}, {"transactionId", id}})["breakdown"];
     ASSERT_EQ(breakdown.size(), 3u) << breakdown.dump();
     EXPECT_EQ(breakdown[0]["value"], "$3.50") << "the stored items";
@@ -479,7 +470,7 @@ TEST_F(TransactionCommandsTest, EnterSaveListShowEditAndDelete) {
     EXPECT_EQ(breakdown[2]["value"], "$4.00");
 
     ok("store.deleteTransaction", {{"viewId", view}, {"id", id}});
-    EXPECT_TRUE(ok("transactions.month", {{"viewId", view}, {"year", 2025}, {"month", 11}})["rows"].empty());
+    EXPECT_TRUE(novemberRows().empty());
     EXPECT_TRUE(ok("transactions.detail", {{"viewId", view}, {"transactionId", id}}).is_null());
 }
 

@@ -1,6 +1,6 @@
 // The pieces through which a booked transaction is shown and changed: the
 // list row, the detail view (with its receipt items, cleaned) and the edit
-// dialog, plus one month's rows for the transactions screen.
+// dialog, and the transactions list (its figures, then its lines in windows).
 import type { EntryType } from "./store";
 import { call, type Done } from "./transport";
 import type { Confirmation } from "./wallets";
@@ -16,13 +16,6 @@ export interface TransactionRow {
   pending: boolean;
   time: string;
   amountText: string; // "−$1,000.00" or "+$12.50"
-}
-
-export interface MonthTransactions {
-  year: number;
-  month: number; // 1..12
-  title: string; // "November 2025"
-  rows: TransactionRow[];
 }
 
 export interface DetailLine {
@@ -181,7 +174,6 @@ type View = { viewId: string };
 type ById = View & { transactionId: string };
 
 export type TransactionCommands = {
-  "transactions.month": { args: View & { year: number; month: number }; result: MonthTransactions };
   "transactions.detail": { args: ById; result: TransactionDetail | null };
   "transactions.editDialog": { args: ById; result: EditTransactionDialog | null };
   "transactions.saveEdit": { args: ById & { fields: EditTransactionFields }; result: Done };
@@ -195,7 +187,6 @@ export type TransactionCommands = {
 };
 
 export const transactions = {
-  month: (viewId: string, year: number, month: number) => call("transactions.month", { viewId, year, month }),
   detail: (viewId: string, transactionId: string) => call("transactions.detail", { viewId, transactionId }),
   editDialog: (viewId: string, transactionId: string) => call("transactions.editDialog", { viewId, transactionId }),
   saveEdit: (viewId: string, transactionId: string, fields: EditTransactionFields) =>

@@ -161,7 +161,7 @@ test('entry: an expense with items and extras, its detail, edit and delete; a re
     // Ctrl+Enter saves; the list opens on the transaction's month.
     await byLabel(driver, 'Title').sendKeys(Key.chord(Key.CONTROL, Key.RETURN));
     await page.waitForRoute('/transactions?year=2025&month=11', { timeoutMs: 10000 });
-    await page.waitForText('November 2025');
+    await page.waitForText('Nov 3');
     await waitForShown(driver, 'Corner Market');
     await waitForShown(driver, 'Restaurants');
     await page.waitForText('−$12.94');

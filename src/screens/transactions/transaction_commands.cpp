@@ -67,6 +67,9 @@ const ledger::StoreView& viewFor(ledger::StoreViews& views, ListCache& cache, st
 
 ledger::CalendarDate today(const ledger::StoreViews& views) { return ledger::localDateOf(views.deps().clock.nowMs()); }
 
+// As many lines as the page asks for in one window.
+constexpr std::size_t kFirstLines = 100;
+
 std::size_t count(std::int64_t n) { return n > 0 ? static_cast<std::size_t>(n) : 0; }
 
 } // namespace
@@ -90,7 +93,13 @@ void registerTransactionCommands(bridge::CommandRegistry& r, ledger::StoreViews&
     r.sync("transactions.list", [&views, lists](const ListArgs& a) {
         const auto& view = viewFor(views, *lists, a.viewId);
         lists->keepOpen([&views](std::string_view id) { return isOpen(views, id); });
-        return lists->list(view, a.viewId, a.query, today(views));
+        // The list comes with its first lines: the screen draws them at once
+        // instead of asking again once the figures are in.
+        const auto date = today(views);
+        const TransactionList list = lists->list(view, a.viewId, a.query, date);
+        nlohmann::json answer = list;
+        answer["firstLines"] = lists->lines(view, a.viewId, list.listId, 0, kFirstLines, date).lines;
+        return answer;
     });
     r.sync("transactions.lines", [&views, lists](const LinesArgs& a) {
         const auto& view = viewFor(views, *lists, a.viewId);

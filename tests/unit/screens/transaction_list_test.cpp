@@ -663,6 +663,7 @@ TEST_F(TransactionListCommandsTest, ListThenWindowsUntilTheViewChanges) {
     EXPECT_EQ(window["lines"][1]["kind"], "row");
     EXPECT_EQ(window["lines"][1]["row"]["title"], "Shop");
     EXPECT_EQ(lines(list, -5, -1)["lines"].size(), 0u);
+    EXPECT_EQ(list["firstLines"], window["lines"]) << "the first window comes with the list";
 
     views.get(viewId).deleteTransaction(views.get(viewId).transactions()[1].id); // one of March's
     EXPECT_EQ(lines(list, 0, 60), (Json{{"lines", Json::array()}, {"stale", true}}));

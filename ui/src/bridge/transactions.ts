@@ -150,6 +150,7 @@ export interface TransactionList {
   lineCount: number; // day headers and rows
   headerLines: number[]; // the positions of the day headers among the lines, ascending
   categories: ChoiceOption[]; // the filter dialog's choice, both types, store order
+  firstLines: ListLine[]; // lines [0, 100): drawn without asking again
 }
 
 export interface DayHeaderLine {

@@ -446,6 +446,15 @@ describe("transactions list: the lines", () => {
     expect(screenRows().map((r) => r.querySelector(".transaction-row-title")?.textContent)).toEqual(["Coffee", "Refund", "Tea"]);
   });
 
+  it("draws the first lines that came with the list without asking for them", async () => {
+    const first: ListLine[] = [dayLine(), { kind: "row", row: row("t1", { title: "Coffee" }) }];
+    answer = () => transactionList({ listId: "L3", lineCount: 2, headerLines: [0], firstLines: first });
+    await mountScreen();
+    await settle();
+    expect(lineCalls()).toEqual([]);
+    expect(screenRows().map((r) => r.querySelector(".transaction-row-title")?.textContent)).toEqual(["Coffee"]);
+  });
+
   it("keeps only the lines near the screen in the page, placeholders until their window comes", async () => {
     const held = deferred<{ lines: ListLine[]; stale: boolean }>();
     answer = () => transactionList({ lineCount: 100_000, headerLines: [0] });

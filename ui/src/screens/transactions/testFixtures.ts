@@ -88,6 +88,7 @@ export function editDialog(over: Partial<EditTransactionDialog> = {}): EditTrans
 export function transactionList(over: Partial<TransactionList> = {}): TransactionList {
   return {
     listId: "L1",
+    firstLines: [],
     yearChoices: [2026, 2025, 2024, 2023, 2022],
     expenseText: "$0.00",
     incomeText: "$0.00",

@@ -4,6 +4,7 @@
 import { useEffect, useReducer, useRef } from "preact/hooks";
 import { toBridgeError, transactions, type ListLine } from "../../bridge";
 
+// The core sends the first window with the list itself (its `firstLines`).
 export const WINDOW_SIZE = 100;
 
 interface Windows {
@@ -12,19 +13,29 @@ interface Windows {
   asked: Set<number>;
 }
 
+// A new list's windows: the first one came with the list.
+function windowsOf(list: { listId: string; firstLines?: ListLine[] }): Windows {
+  const held: Windows = { listId: list.listId, lines: new Map(), asked: new Set() };
+  if (list.firstLines && list.firstLines.length > 0) {
+    held.lines.set(0, list.firstLines);
+    held.asked.add(0);
+  }
+  return held;
+}
+
 // `list` is one answer of the core: a new answer with the same listId keeps
 // the windows already fetched and asks again for those found stale.
 export function useLineWindows(
   viewId: string,
-  list: { listId: string; lineCount: number },
+  list: { listId: string; lineCount: number; firstLines?: ListLine[] },
   first: number,
   last: number,
   onStale: () => void,
 ): (index: number) => ListLine | undefined {
   const { listId, lineCount } = list;
   const [, redraw] = useReducer((n: number) => n + 1, 0);
-  const windows = useRef<Windows>({ listId, lines: new Map(), asked: new Set() });
-  if (windows.current.listId !== listId) windows.current = { listId, lines: new Map(), asked: new Set() };
+  const windows = useRef<Windows>(windowsOf(list));
+  if (windows.current.listId !== listId) windows.current = windowsOf(list);
   const staleSeen = useRef<object | null>(null);
   const latestOnStale = useRef(onStale);
   latestOnStale.current = onStale;

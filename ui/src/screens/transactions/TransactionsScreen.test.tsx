@@ -127,13 +127,22 @@ describe("transactions list: what it asks for", () => {
     expect(calls("transactions.list")[0].args.viewId).toBe("v1");
   });
 
-  it("waits for the route's period before asking", async () => {
+  it("asks for a route's whole period at once, and only once", async () => {
     const moved = deferred<ReturnType<typeof activeMonthState>>();
     await mountScreen("/transactions?year=2025&month=6", (bridge) => bridge.handle("month.goToYearMonth", () => moved.promise));
-    expect(calls("transactions.list")).toHaveLength(0);
+    expect(queries()).toEqual([{ ...PLAIN, year: 2025, monthIndex: 6 }]);
     moved.resolve(activeMonthState(2025, 6));
     await settle();
     expect(queries()).toEqual([{ ...PLAIN, year: 2025, monthIndex: 6 }]);
+  });
+
+  it("waits for a route's year alone to be applied before asking", async () => {
+    const moved = deferred<ReturnType<typeof activeMonthState>>();
+    await mountScreen("/transactions?year=2025", (bridge) => bridge.handle("month.setSelectedYear", () => moved.promise));
+    expect(calls("transactions.list")).toHaveLength(0);
+    moved.resolve(activeMonthState(2025, 3));
+    await settle();
+    expect(queries()).toEqual([{ ...PLAIN, year: 2025, monthIndex: 3 }]);
   });
 
   it("follows the active month when it changes elsewhere", async () => {

@@ -18,7 +18,7 @@ import { ListEmpty } from "./ListEmpty";
 import { FilterChips, SearchBanner } from "./ListNotices";
 import type { SwipeMove } from "./monthSwipe";
 import { ListSwitches, PeriodTotals } from "./PeriodSummary";
-import { goToCurrentMonth } from "./routeMonth";
+import { goToCurrentMonth, routePeriod } from "./routeMonth";
 import { SpendingChart } from "./SpendingChart";
 import { TransactionDetailDialog } from "./TransactionDetailDialog";
 import { TransactionLines } from "./TransactionLines";
@@ -61,10 +61,11 @@ export function TransactionsScreen(): VNode {
   const [editing, setEditing] = useState<string | null>(null);
   usePageScrollLock(filtering || managing || opened !== null || editing !== null);
 
-  const query: ListQuery | null =
-    shown.ready && active
-      ? { year: active.selectedYear, monthIndex: active.activeIdx, ...filters, walletId, search }
-      : null;
+  // Until the route's month move has answered, a route that names its whole
+  // period is asked for at once; the answer of the move then asks the same.
+  const period =
+    shown.ready && active ? { year: active.selectedYear, monthIndex: active.activeIdx } : routePeriod(location.query);
+  const query: ListQuery | null = period ? { ...period, ...filters, walletId, search } : null;
   const { list, error: readError, askAgain } = useTransactionList(viewId, query, revision);
 
   useLayoutRefresh(useCallback(() => reload().catch(logFailure("Could not read the ledger again")), [reload]));

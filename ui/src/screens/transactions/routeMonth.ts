@@ -24,6 +24,15 @@ export function routeMonthMove(query: Record<string, string>): (() => Promise<Ac
   return null;
 }
 
+// The period a route names whole (a year and a month): the list can be asked
+// for it while the month move is still on its way. null otherwise.
+export function routePeriod(query: Record<string, string>): { year: YearChoice; monthIndex: number } | null {
+  const year = yearOf(query.year);
+  const monthOfYear = monthOf(query.month);
+  if (year === null || monthOfYear === null) return null;
+  return { year, monthIndex: monthOfYear === "all" ? 0 : monthOfYear };
+}
+
 // "Clear all" and "Reset All" bring the month back to today's.
 export function goToCurrentMonth(): Promise<ActiveMonthState> {
   const today = new Date();

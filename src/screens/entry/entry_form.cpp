@@ -1,26 +1,18 @@
 #include "screens/entry/entry_form.hpp"
 
 #include "ledger/store/text.hpp"
+#include "screens/common/form_fields.hpp"
 #include "screens/common/money.hpp"
 #include "screens/common/typed_number.hpp"
 #include "screens/recurring/schedule_editor.hpp"
 
-#include <charconv>
 #include <cmath>
-#include <stdexcept>
 
 namespace quavel::screens::entry {
 
 namespace {
 
 using nlohmann::json;
-
-// A quantity as the page writes a number: 2, 1.5, 0.25.
-std::string numberText(double v) {
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
-}
 
 // The typed quantity, or 1 when it is no number or 0.
 double typedQuantity(std::string_view typed) {
@@ -36,16 +28,6 @@ std::optional<double> typedPrice(std::string_view typed) {
 std::optional<double> priceTimesQuantity(const std::optional<double>& unit, double quantity) {
     if (!unit) return std::nullopt;
     return roundToCents(*unit * quantity);
-}
-
-std::string text(const json& j, const char* key) {
-    const auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-bool flag(const json& j, const char* key) {
-    const auto it = j.find(key);
-    return it != j.end() && it->is_boolean() && it->get<bool>();
 }
 
 int dayOfDate(std::string_view date) {
@@ -75,24 +57,21 @@ void to_json(json& j, const EntryForm& f) {
 
 void from_json(const json& j, EntryForm& f) {
     f = EntryForm{};
-    if (j.contains("type")) {
-        f.type = text(j, "type");
-        if (f.type != "expense" && f.type != "income") throw std::invalid_argument("Invalid argument: type");
-    }
-    f.amount = text(j, "amount");
-    f.title = text(j, "title");
-    f.date = text(j, "date");
-    f.time = text(j, "time");
-    f.categoryId = text(j, "categoryId");
-    f.walletId = text(j, "walletId");
-    f.notes = text(j, "notes");
+    f.type = entryTypeField(j);
+    f.amount = textField(j, "amount");
+    f.title = textField(j, "title");
+    f.date = textField(j, "date");
+    f.time = textField(j, "time");
+    f.categoryId = textField(j, "categoryId");
+    f.walletId = textField(j, "walletId");
+    f.notes = textField(j, "notes");
     if (const auto it = j.find("items"); it != j.end() && it->is_array()) f.items = it->get<std::vector<ItemLine>>();
-    f.shipping = text(j, "shipping");
-    f.tax = text(j, "tax");
-    f.discount = text(j, "discount");
-    f.recurringOn = flag(j, "recurringOn");
+    f.shipping = textField(j, "shipping");
+    f.tax = textField(j, "tax");
+    f.discount = textField(j, "discount");
+    f.recurringOn = flagField(j, "recurringOn");
     if (const auto it = j.find("recurring"); it != j.end() && it->is_object()) f.recurring = it->get<Schedule>();
-    f.possibleDuplicate = flag(j, "possibleDuplicate");
+    f.possibleDuplicate = flagField(j, "possibleDuplicate");
 }
 
 EntryForm newEntryForm(const ledger::SharedList<ledger::Wallet>& wallets, std::int64_t nowMs) {

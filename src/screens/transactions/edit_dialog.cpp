@@ -1,13 +1,11 @@
 #include "screens/transactions/edit_dialog.hpp"
 
+#include "screens/common/form_fields.hpp"
 #include "screens/common/money.hpp"
 #include "screens/common/record_walk.hpp"
 #include "screens/common/typed_number.hpp"
 #include "screens/entry/entry_form.hpp"
 
-#include <charconv>
-#include <cmath>
-#include <stdexcept>
 
 namespace quavel::screens::transactions {
 
@@ -16,21 +14,8 @@ namespace {
 using ledger::EntryType;
 using nlohmann::json;
 
-// An amount as an amount field shows it: the shortest text of the number.
-std::string fieldText(double v) {
-    if (!std::isfinite(v)) return {};
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
-}
-
 // Shipping, tax and discount are prefilled only when they are not zero.
-std::string extraFieldText(double v) { return v != 0 ? fieldText(v) : std::string(); }
-
-std::string text(const json& j, const char* key) {
-    const auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+std::string extraFieldText(double v) { return v != 0 ? numberText(v) : std::string(); }
 
 } // namespace
 
@@ -42,19 +27,16 @@ void to_json(json& j, const EditTransactionFields& f) {
 
 void from_json(const json& j, EditTransactionFields& f) {
     f = EditTransactionFields{};
-    if (j.contains("type")) {
-        f.type = text(j, "type");
-        if (f.type != "expense" && f.type != "income") throw std::invalid_argument("Invalid argument: type");
-    }
-    f.amount = text(j, "amount");
-    f.title = text(j, "title");
-    f.date = text(j, "date");
-    f.categoryId = text(j, "categoryId");
-    f.walletId = text(j, "walletId");
-    f.shipping = text(j, "shipping");
-    f.tax = text(j, "tax");
-    f.discount = text(j, "discount");
-    f.notes = text(j, "notes");
+    f.type = entryTypeField(j);
+    f.amount = textField(j, "amount");
+    f.title = textField(j, "title");
+    f.date = textField(j, "date");
+    f.categoryId = textField(j, "categoryId");
+    f.walletId = textField(j, "walletId");
+    f.shipping = textField(j, "shipping");
+    f.tax = textField(j, "tax");
+    f.discount = textField(j, "discount");
+    f.notes = textField(j, "notes");
 }
 
 void to_json(json& j, const EditTransactionDialog& d) {
@@ -74,7 +56,7 @@ std::optional<EditTransactionDialog> editTransactionDialog(const ledger::StoreVi
     EditTransactionDialog d;
     d.transactionId = t.id;
     d.fields = {.type = std::string(ledger::entryTypeName(t.type)),
-                .amount = fieldText(t.amount),
+                .amount = numberText(t.amount),
                 .title = t.title.str(),
                 .date = t.date.str(),
                 .categoryId = t.categoryId.str(),

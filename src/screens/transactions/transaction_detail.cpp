@@ -1,9 +1,9 @@
 #include "screens/transactions/transaction_detail.hpp"
 
 #include "ledger/store/dates.hpp"
+#include "screens/common/form_fields.hpp"
 #include "screens/common/money.hpp"
 
-#include <charconv>
 #include <cmath>
 
 namespace quavel::screens::transactions {
@@ -17,12 +17,6 @@ std::optional<double> numberOrNone(const ledger::SqlValue& v) {
     if (v.isNull()) return std::nullopt;
     const double d = v.toNumber();
     return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
-}
-
-std::string numberText(double v) {
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
 }
 
 // Plain money text; a value that is no number shows as a dash.

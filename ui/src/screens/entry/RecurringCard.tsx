@@ -6,7 +6,7 @@ import { useState } from "preact/hooks";
 import type { EntryForm, Schedule } from "../../bridge";
 import { PencilIcon } from "../common/actionIcons";
 import { ScheduleEditorDialog } from "../recurring/ScheduleEditorDialog";
-import { RepeatIcon } from "./entryIcons";
+import { RepeatIcon } from "../recurring/recurringIcons";
 
 type Recurring = Pick<EntryForm, "recurringOn" | "recurring">;
 

@@ -29,12 +29,3 @@ export const DocumentIcon = ({ size }: { size?: number }) => (
     <path d="M14 3v5h5M9 13h6M9 17h6" />
   </Line>
 );
-
-export const RepeatIcon = ({ size }: { size?: number }) => (
-  <Line size={size}>
-    <path d="M17 2l3 3-3 3" />
-    <path d="M4 11V9a4 4 0 0 1 4-4h12" />
-    <path d="M7 22l-3-3 3-3" />
-    <path d="M20 13v2a4 4 0 0 1-4 4H4" />
-  </Line>
-);

@@ -7,10 +7,8 @@ import { By, Key } from 'selenium-webdriver';
 import { startApp, startServer, screenshot, waitFor, makeHome, cleanup, keepLog } from '../lib/harness.mjs';
 import { newUser, registerUser, serverEnv } from '../lib/account.mjs';
 import { bridgeCall } from '../lib/ledger.mjs';
-import { isShown, pageOf, resizeTo } from '../lib/page.mjs';
+import { isShown, pageOf, shotsAtBothWidths } from '../lib/page.mjs';
 
-const WIDE = { width: 1280, height: 840 };
-const NARROW = { width: 420, height: 800 };
 
 let server;
 let app;
@@ -30,14 +28,6 @@ after(async () => {
     cleanup(home);
   }
 });
-
-async function shotsAtBothWidths(driver, name) {
-  await resizeTo(driver, WIDE);
-  await screenshot(driver, `${name}-wide`);
-  await resizeTo(driver, NARROW);
-  await screenshot(driver, `${name}-narrow`);
-  await resizeTo(driver, WIDE);
-}
 
 // Nothing on the page reaches past the window's right edge.
 async function assertNoSidewaysScroll(driver, what) {

@@ -10,10 +10,8 @@ import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { startApp, startServer, screenshot, waitFor, makeHome, cleanup, keepLog } from '../lib/harness.mjs';
 import { newUser, registerUser, serverEnv } from '../lib/account.mjs';
-import { pageOf, resizeTo } from '../lib/page.mjs';
+import { pageOf, shotsAtBothWidths } from '../lib/page.mjs';
 
-const WIDE = { width: 1280, height: 840 };
-const NARROW = { width: 420, height: 800 };
 
 let server;
 let app;
@@ -28,14 +26,6 @@ after(async () => {
   await server?.stop();
   if (home) cleanup(home);
 });
-
-async function shotsAtBothWidths(driver, name) {
-  await resizeTo(driver, WIDE);
-  await screenshot(driver, `${name}-wide`);
-  await resizeTo(driver, NARROW);
-  await screenshot(driver, `${name}-narrow`);
-  await resizeTo(driver, WIDE);
-}
 
 const dialog = (driver) => driver.findElement(By.css('[role="dialog"], [role="alertdialog"]'));
 const byLabel = (driver, label) => driver.findElement(By.css(`[aria-label="${label}"]`));

@@ -12,10 +12,8 @@ import { By, Key } from 'selenium-webdriver';
 import { startApp, startServer, screenshot, waitFor, makeHome, cleanup, keepLog, appLog, freePort } from '../lib/harness.mjs';
 import { newUser, registerUser, serverEnv, signIn } from '../lib/account.mjs';
 import { addTransaction, expense, transactionTitles } from '../lib/ledger.mjs';
-import { isShown, pageOf, resizeTo } from '../lib/page.mjs';
+import { isShown, pageOf, shotsAtBothWidths } from '../lib/page.mjs';
 
-const WIDE = { width: 1280, height: 840 };
-const NARROW = { width: 420, height: 800 };
 const SEALED_MAGIC = 'QUAVEL1';
 
 let server;
@@ -61,14 +59,6 @@ function flow(name, shots, body) {
 }
 
 // Screenshots of the window as it is, wide and narrow; the window is wide again afterwards.
-async function shotsAtBothWidths(driver, name) {
-  await resizeTo(driver, WIDE);
-  await screenshot(driver, `${name}-wide`);
-  await resizeTo(driver, NARROW);
-  await screenshot(driver, `${name}-narrow`);
-  await resizeTo(driver, WIDE);
-}
-
 async function waitForLayout(driver, what) {
   const page = pageOf(driver);
   await waitFor(async () => (await page.route()) === '/' && (await isShown(driver, '[data-testid="sidebar"]')), {

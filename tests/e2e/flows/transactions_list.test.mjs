@@ -14,10 +14,8 @@ import { By } from 'selenium-webdriver';
 import { startApp, startServer, screenshot, waitFor, makeHome, cleanup, keepLog, dialogAnswersFile } from '../lib/harness.mjs';
 import { newUser, registerUser, serverEnv } from '../lib/account.mjs';
 import { bridgeCall } from '../lib/ledger.mjs';
-import { isShown, pageOf, resizeTo } from '../lib/page.mjs';
+import { isShown, pageOf, resizeTo, shotsAtBothWidths, WIDE } from '../lib/page.mjs';
 
-const WIDE = { width: 1280, height: 840 };
-const NARROW = { width: 420, height: 800 };
 const makerBin = process.env.QUAVEL_REFERENCE_LEDGER_TOOL;
 
 let server;
@@ -33,14 +31,6 @@ after(async () => {
   await server?.stop();
   if (home) cleanup(home);
 });
-
-async function shotsAtBothWidths(driver, name) {
-  await resizeTo(driver, WIDE);
-  await screenshot(driver, `${name}-wide`);
-  await resizeTo(driver, NARROW);
-  await screenshot(driver, `${name}-narrow`);
-  await resizeTo(driver, WIDE);
-}
 
 // The page's rendered words (texts cut by an ellipsis included).
 const shownText = (driver) => driver.executeScript('return document.body.innerText');

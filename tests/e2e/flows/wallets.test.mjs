@@ -7,10 +7,8 @@ import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { startApp, startServer, screenshot, waitFor, makeHome, cleanup, keepLog } from '../lib/harness.mjs';
 import { newUser, registerUser, serverEnv } from '../lib/account.mjs';
-import { pageOf, resizeTo } from '../lib/page.mjs';
+import { pageOf, shotsAtBothWidths } from '../lib/page.mjs';
 
-const WIDE = { width: 1280, height: 840 };
-const NARROW = { width: 420, height: 800 };
 
 let server;
 let app;
@@ -25,14 +23,6 @@ after(async () => {
   await server?.stop();
   if (home) cleanup(home);
 });
-
-async function shotsAtBothWidths(driver, name) {
-  await resizeTo(driver, WIDE);
-  await screenshot(driver, `${name}-wide`);
-  await resizeTo(driver, NARROW);
-  await screenshot(driver, `${name}-narrow`);
-  await resizeTo(driver, WIDE);
-}
 
 const cards = (driver) => driver.findElements(By.css('.wallet-card'));
 const cardNamed = (driver, name) =>

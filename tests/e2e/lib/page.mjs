@@ -1,7 +1,7 @@
 // Reading and driving the page: texts, the route, fields by placeholder and
 // buttons by their words.
 import { By } from 'selenium-webdriver';
-import { waitFor } from './harness.mjs';
+import { screenshot, waitFor } from './harness.mjs';
 
 export function pageOf(driver) {
   const bodyText = () => driver.findElement(By.css('body')).getText();
@@ -39,4 +39,17 @@ export async function isShown(driver, css) {
 export async function resizeTo(driver, { width, height }) {
   await driver.manage().window().setRect({ width, height });
   await waitFor(async () => (await pageOf(driver).innerSize())[0] === width, { what: `a ${width} px wide window` });
+}
+
+// The two window sizes every screen is looked at in.
+export const WIDE = { width: 1280, height: 840 };
+export const NARROW = { width: 420, height: 800 };
+
+// Screenshots `name`-wide and `name`-narrow; the window ends wide again.
+export async function shotsAtBothWidths(driver, name) {
+  await resizeTo(driver, WIDE);
+  await screenshot(driver, `${name}-wide`);
+  await resizeTo(driver, NARROW);
+  await screenshot(driver, `${name}-narrow`);
+  await resizeTo(driver, WIDE);
 }

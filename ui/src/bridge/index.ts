@@ -12,6 +12,10 @@ import type { StorageCommands } from "./storage";
 import type { TransactionCommands } from "./transactions";
 import type { RecurringCommands, StoreCommands, StoreEvents } from "./store";
 import type { WalletCommands } from "./wallets";
+import type { BudgetCommands } from "./budgets";
+import type { GoalCommands } from "./goals";
+import type { DashboardCommands } from "./dashboard";
+import type { PriceCommands } from "./prices";
 
 export type Commands = HostCommands &
   AuthCommands &
@@ -23,7 +27,11 @@ export type Commands = HostCommands &
   WalletCommands &
   CategoryCommands &
   EntryCommands &
-  TransactionCommands;
+  TransactionCommands &
+  BudgetCommands &
+  GoalCommands &
+  DashboardCommands &
+  PriceCommands;
 
 export type Events = AuthEvents & MonthEvents & StoreEvents;
 
@@ -38,4 +46,8 @@ export * from "./wallets";
 export * from "./categories";
 export * from "./entry";
 export * from "./transactions";
+export * from "./budgets";
+export * from "./goals";
+export * from "./dashboard";
+export * from "./prices";
 export { useCoreState } from "./useCoreState";

@@ -11,6 +11,9 @@ import { By, Key } from 'selenium-webdriver';
 import { startApp, startServer, screenshot, waitFor, makeHome, cleanup, keepLog } from '../lib/harness.mjs';
 import { newUser, registerUser, serverEnv } from '../lib/account.mjs';
 import { pageOf, shotsAtBothWidths } from '../lib/page.mjs';
+import {
+  addItem, byLabel, createLocalLedger, dialog, dialogText, enterManually, noDialog, setInputValue, shownText, waitForDialogText, waitForShown,
+} from '../lib/forms.mjs';
 
 
 let server;
@@ -27,57 +30,8 @@ after(async () => {
   if (home) cleanup(home);
 });
 
-const dialog = (driver) => driver.findElement(By.css('[role="dialog"], [role="alertdialog"]'));
-const byLabel = (driver, label) => driver.findElement(By.css(`[aria-label="${label}"]`));
-const noDialog = (driver) =>
-  waitFor(async () => (await driver.findElements(By.css('[role="dialog"], [role="alertdialog"]'))).length === 0,
-    { what: 'no dialog open' });
-
-// Date and time inputs take typed text in the order of the machine's locale;
-// their value is set the way a picker sets it instead.
-async function setInputValue(driver, element, value) {
-  await driver.executeScript(
-    `const input = arguments[0];
-     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, arguments[1]);
-     input.dispatchEvent(new Event('input', { bubbles: true }));
-     input.dispatchEvent(new Event('change', { bubbles: true }));`,
-    element, value);
-}
-
-// The rows cut long titles with an ellipsis (overflow hidden), which the
-// driver's own text reading counts as not shown: the page's rendered text
-// (innerText) is read instead.
-const shownText = (driver) => driver.executeScript('return document.body.innerText');
-const waitForShown = (driver, text) =>
-  waitFor(async () => (await shownText(driver)).includes(text), { what: `the text "${text}"` });
-// A dialog's words as written (headings are drawn in capitals by the style).
-const dialogText = (driver) =>
-  driver.executeScript('const d = document.querySelector(\'[role="dialog"], [role="alertdialog"]\'); return d ? d.textContent : ""');
-const waitForDialogText = (driver, text) =>
-  waitFor(async () => (await dialogText(driver)).includes(text), { what: `"${text}" in the dialog` });
 const rowTitled = (driver, title) =>
   driver.findElement(By.xpath(`//div[contains(@class,"transaction-row")][.//span[normalize-space()="${title}"]]`));
-
-async function enterManually(driver, page) {
-  await driver.findElement(By.css('.layout-add')).click();
-  await page.waitForRoute('/add');
-  await page.waitForText('How would you like to add?');
-  await page.buttonStartingWith('Enter Manually').click();
-  await waitFor(async () => (await driver.findElements(By.css('.entry-form'))).length === 1, { what: 'the entry form' });
-}
-
-async function addItem(driver, name, qty, price) {
-  const inputs = async () => driver.findElement(By.css('[data-testid="new-item"]'));
-  if ((await driver.findElements(By.css('[data-testid="new-item"]'))).length === 0)
-    await driver.findElement(By.css('.entry-add-item')).click();
-  const line = await inputs();
-  await line.findElement(By.css('[aria-label="Item name"]')).sendKeys(name);
-  await setInputValue(driver, await line.findElement(By.css('[aria-label="Qty"]')), qty);
-  // Enter in the price input adds the line.
-  await line.findElement(By.css('[aria-label="Unit price"]')).sendKeys(price, Key.RETURN);
-  await waitFor(async () => (await driver.findElement(By.css('.entry-items')).getText()).includes(name),
-    { what: `the item ${name}` });
-}
 
 test('entry: an expense with items and extras, its detail, edit and delete; a recurring expense; leaving asks', async () => {
   home = makeHome('entry');
@@ -87,12 +41,7 @@ test('entry: an expense with items and extras, its detail, edit and delete; a re
   const page = pageOf(driver);
   try {
     await registerUser(app, server, newUser('ema', 'Ema Lindqvist'), 'entry');
-    await page.waitForText('Set up your database', { what: 'the first-time setup', timeoutMs: 20000 });
-    const tab = () => driver.findElement(By.xpath('//*[@role="tab"][normalize-space()="Create"]'));
-    await tab().click();
-    await waitFor(async () => (await tab().getAttribute('aria-selected')) === 'true', { what: 'the Create tab' });
-    await page.button('Create Database').click();
-    await waitFor(async () => (await page.route()) === '/', { what: 'the main layout', timeoutMs: 30000 });
+    await createLocalLedger(driver, page);
 
     // The chooser: scanning is not here yet, so its buttons say so and do nothing.
     await driver.findElement(By.css('.layout-add')).click();

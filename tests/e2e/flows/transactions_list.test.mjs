@@ -8,12 +8,13 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
-import { startApp, startServer, screenshot, waitFor, makeHome, cleanup, keepLog, dialogAnswersFile } from '../lib/harness.mjs';
+import { startApp, startServer, screenshot, waitFor, makeHome, cleanup, keepLog } from '../lib/harness.mjs';
 import { newUser, registerUser, serverEnv } from '../lib/account.mjs';
 import { bridgeCall } from '../lib/ledger.mjs';
+import { shownText, waitForShown } from '../lib/forms.mjs';
+import { programRssKiB } from '../lib/process.mjs';
 import { isShown, pageOf, resizeTo, shotsAtBothWidths, WIDE } from '../lib/page.mjs';
 
 const makerBin = process.env.QUAVEL_REFERENCE_LEDGER_TOOL;
@@ -32,10 +33,6 @@ after(async () => {
   if (home) cleanup(home);
 });
 
-// The page's rendered words (texts cut by an ellipsis included).
-const shownText = (driver) => driver.executeScript('return document.body.innerText');
-const waitForShown = (driver, text, timeoutMs = 10000) =>
-  waitFor(async () => (await shownText(driver)).includes(text), { what: `the text "${text}"`, timeoutMs });
 const rowsInDocument = (driver) => driver.executeScript("return document.querySelectorAll('.transaction-row').length");
 
 // Navigates and measures, in the page, the time until the first row is drawn.
@@ -51,20 +48,6 @@ function navigateAndTimeFirstRows(driver, hash) {
      };
      requestAnimationFrame(poll);`,
     hash);
-}
-
-function programRssKiB(home) {
-  const marker = `--file-dialog-answers=${dialogAnswersFile(home)}`;
-  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    try {
-      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').includes(marker)) continue;
-      const line = readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((l) => l.startsWith('VmRSS:'));
-      return Number(line.split(/\s+/)[1]);
-    } catch {
-      /* gone */
-    }
-  }
-  return NaN;
 }
 
 test('transactions list on 100,000 transactions: a month, all years to the end, search, filter, a row', { skip: !makerBin && 'QUAVEL_REFERENCE_LEDGER_TOOL is not set' }, async () => {

@@ -8,6 +8,7 @@ import { By, Key } from 'selenium-webdriver';
 import { startApp, startServer, screenshot, waitFor, makeHome, cleanup, keepLog } from '../lib/harness.mjs';
 import { newUser, registerUser, serverEnv } from '../lib/account.mjs';
 import { pageOf, shotsAtBothWidths } from '../lib/page.mjs';
+import { createLocalLedger } from '../lib/forms.mjs';
 
 
 let server;
@@ -58,12 +59,7 @@ test('wallets: add with an emoji and a colour, edit, delete with two wallets', a
   try {
     // A signed-in user with a new local ledger.
     await registerUser(app, server, newUser('wanda', 'Wanda Okafor'), 'wallets');
-    await page.waitForText('Set up your database', { what: 'the first-time setup', timeoutMs: 20000 });
-    const tab = () => driver.findElement(By.xpath('//*[@role="tab"][normalize-space()="Create"]'));
-    await tab().click();
-    await waitFor(async () => (await tab().getAttribute('aria-selected')) === 'true', { what: 'the Create tab' });
-    await page.button('Create Database').click();
-    await waitFor(async () => (await page.route()) === '/', { what: 'the main layout', timeoutMs: 30000 });
+    await createLocalLedger(driver, page);
 
     // From the navigation to the screen: the default wallet alone, no delete button.
     await driver.findElement(By.xpath('//*[@data-testid="sidebar"]//*[normalize-space()="Wallets"]')).click();

@@ -183,7 +183,8 @@ export async function startApp(options = {}) {
 // answers file is unique to its home), so a restart never overlaps the last
 // run's final save. False when it is still running after the time.
 // The processes whose command line holds `marker` (the run's own answers file).
-function programPids(marker) {
+// The program's processes, by the dialog-answers argument only it carries.
+export function programPids(marker) {
   return readdirSync('/proc')
     .filter((pid) => /^\d+$/.test(pid))
     .filter((pid) => {

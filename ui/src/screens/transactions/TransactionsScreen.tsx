@@ -16,7 +16,7 @@ import { EditTransactionDialog } from "./EditTransactionDialog";
 import { FilterDialog } from "./FilterDialog";
 import { ListEmpty } from "./ListEmpty";
 import { FilterChips, SearchBanner } from "./ListNotices";
-import type { SwipeMove } from "./monthSwipe";
+import type { SwipeMove } from "../common/monthSwipe";
 import { ListSwitches, PeriodTotals } from "./PeriodSummary";
 import { goToCurrentMonth, routePeriod } from "./routeMonth";
 import { SpendingChart } from "./SpendingChart";
@@ -24,7 +24,7 @@ import { TransactionDetailDialog } from "./TransactionDetailDialog";
 import { TransactionLines } from "./TransactionLines";
 import { TransactionsHeader } from "./TransactionsHeader";
 import { YearControl } from "./YearControl";
-import { useMonthSwipe } from "./useMonthSwipe";
+import { useMonthSwipe } from "../common/useMonthSwipe";
 import { usePageScrollLock } from "./usePageScrollLock";
 import { useShownMonth } from "./useShownMonth";
 import { useTransactionList } from "./useTransactionList";
@@ -38,6 +38,9 @@ interface Filters {
 }
 
 const NO_FILTERS: Filters = { type: "all", status: "all", categoryId: "all" };
+
+// Swiping past December goes on into January of the next year, and back.
+const WRAPS_YEARS = { wrapsYears: true };
 
 function logFailure(what: string) {
   return (reason: unknown) => console.error(`[transactions] ${what}:`, toBridgeError(reason).message);
@@ -88,7 +91,7 @@ export function TransactionsScreen(): VNode {
     setSearch("");
     setSearchOpen(!searchOpen);
   };
-  const swipe = useMonthSwipe(active, (move: SwipeMove) => {
+  const swipe = useMonthSwipe(active, WRAPS_YEARS, (move: SwipeMove) => {
     if (move.to === "month") goToMonth(move.index);
     else if (move.to === "yearMonth") shown.move(() => month.goToYearMonth(move.year, move.month));
   });

@@ -1,14 +1,11 @@
 // Answers of the transactions commands shared by the page tests.
 import type {
-  ActiveMonthState,
   DayHeaderLine,
   EditTransactionDialog,
   ListLine,
-  MonthEntry,
   TransactionDetail,
   TransactionList,
   TransactionRow,
-  YearChoice,
 } from "../../bridge";
 
 export function row(id: string, over: Partial<TransactionRow> = {}): TransactionRow {
@@ -136,14 +133,4 @@ export function daysOf(...days: TransactionRow[][]): { lines: ListLine[]; header
   return { lines, headerLines };
 }
 
-const MONTH_NAMES = ["All Months", "January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"];
-
-export function activeMonthState(year: YearChoice, activeIdx: number): ActiveMonthState {
-  const MONTHS: MonthEntry[] = MONTH_NAMES.map((label, i) => ({
-    year,
-    month: i === 0 ? "all" : i,
-    label,
-    key: `${year}-${i === 0 ? "all" : i}`,
-  }));
-  return { selectedYear: year, MONTHS, activeIdx, activeMonth: MONTHS[activeIdx] ?? MONTHS[0] };
-}
+export { activeMonthState } from "../../testing/monthFixtures";

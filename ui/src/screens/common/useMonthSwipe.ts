@@ -3,7 +3,7 @@
 // drag that became a swipe swallows the click that ends it.
 import { useRef, useState } from "preact/hooks";
 import type { YearChoice } from "../../bridge";
-import { swipeMove, type SwipeMove } from "./monthSwipe";
+import { swipeMove, type SwipeMove, type SwipeRules } from "./monthSwipe";
 
 const START_DISTANCE = 8; // px before a drag counts as sideways
 
@@ -28,7 +28,11 @@ export interface MonthSwipe {
   };
 }
 
-export function useMonthSwipe(current: { activeIdx: number; selectedYear: YearChoice } | null, onMove: (move: SwipeMove) => void): MonthSwipe {
+export function useMonthSwipe(
+  current: { activeIdx: number; selectedYear: YearChoice } | null,
+  rules: SwipeRules,
+  onMove: (move: SwipeMove) => void,
+): MonthSwipe {
   const [dragX, setDragX] = useState(0);
   const track = useRef<Track | null>(null);
   const swallowClick = useRef(false);
@@ -71,7 +75,7 @@ export function useMonthSwipe(current: { activeIdx: number; selectedYear: YearCh
           swallowClick.current = true;
           const elapsed = (event.timeStamp - held.before.t) / 1000;
           const speed = elapsed > 0 ? (event.clientX - held.before.x) / elapsed : 0;
-          onMove(swipeMove({ offset: event.clientX - held.startX, speed, ...current }));
+          onMove(swipeMove({ offset: event.clientX - held.startX, speed, ...current }, rules));
         }
         end();
       },

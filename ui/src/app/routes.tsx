@@ -13,6 +13,7 @@ import { ADD_ROUTE, LAYOUT_ROUTES } from "./layout/navigation";
 import { ANY_OTHER_PATH, Redirect, type RouteDefinition } from "./router";
 import { TransactionsScreen } from "../screens/transactions/TransactionsScreen";
 import { WalletsScreen } from "../screens/wallets/WalletsScreen";
+import { DashboardScreen } from "../screens/dashboard/DashboardScreen";
 
 function ToRoot(): VNode {
   return <Redirect to="/" />;
@@ -35,7 +36,7 @@ export const appRoutes: RouteDefinition[] = [
     guard: ProtectedRoute,
     screen: MainLayout,
     children: [
-      { index: true, screen: EmptyContent },
+      { index: true, screen: DashboardScreen },
       ...LAYOUT_ROUTES.map((path) => ({ path, screen: SCREENS[path] ?? EmptyContent })),
     ],
   },

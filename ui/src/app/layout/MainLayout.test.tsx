@@ -35,7 +35,7 @@ const entry = (root: ParentNode, label: string) =>
 const BUILT_SCREENS = new Set(["/transactions", "/wallets", "/categories", "/add"]);
 
 describe("main layout", () => {
-  it.each(["/", ...LAYOUT_ROUTES.filter((route) => !BUILT_SCREENS.has(route))])("frames %s with an empty content area", async (route) => {
+  it.each(LAYOUT_ROUTES.filter((route) => !BUILT_SCREENS.has(route)))("frames %s with an empty content area", async (route) => {
     app = await mountApp({ route, state: withLedger() });
     expect(app.route()).toBe(route);
     expect(sidebar()).not.toBeNull();

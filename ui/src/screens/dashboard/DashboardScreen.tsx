@@ -1,0 +1,75 @@
+// The dashboard, the home screen: every figure comes from one core answer over
+// the screen's own store view, asked again whenever that view moves on.
+import type { VNode } from "preact";
+import { useCallback, useEffect, useState } from "preact/hooks";
+import { useLayoutRefresh } from "../../app/layout/layoutContext";
+import { useRouter } from "../../app/router";
+import { dashboard, toBridgeError, type Dashboard } from "../../bridge";
+import { PlusIcon } from "../../common/icons";
+import { useStoreView } from "../common/useStoreView";
+import { ViewError, ViewLoading } from "../common/ViewStatus";
+import { useWideLayout } from "../transactions/useWideLayout";
+import { BalanceSection } from "./BalanceSection";
+import { DashboardHeader } from "./DashboardHeader";
+import { BudgetsSection, WalletsSection } from "./DashboardLists";
+import { MonthsOverview } from "./MonthsOverview";
+import "../charts/charts.css";
+import "./dashboard.css";
+
+function logFailure(what: string) {
+  return (reason: unknown) => console.error(`[dashboard] ${what}:`, toBridgeError(reason).message);
+}
+
+export function DashboardScreen(): VNode {
+  const { viewId, revision, loading, error, reload } = useStoreView();
+  const { navigate } = useRouter();
+  const wide = useWideLayout();
+  const [figures, setFigures] = useState<Dashboard | null>(null);
+  const [readError, setReadError] = useState<string | null>(null);
+
+  useLayoutRefresh(useCallback(() => reload().catch(logFailure("Could not read the ledger again")), [reload]));
+
+  useEffect(() => {
+    if (viewId === null) return;
+    let live = true;
+    dashboard.figures(viewId).then(
+      (next) => {
+        if (!live) return;
+        setFigures(next);
+        setReadError(null);
+      },
+      (reason) => {
+        logFailure("Could not read the figures")(reason);
+        if (live) setReadError(toBridgeError(reason).message);
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [viewId, revision]);
+
+  const failure = error ?? (figures ? null : readError);
+  return (
+    <section class={`dashboard${wide ? " is-wide" : ""}`} aria-label="Dashboard">
+      <DashboardHeader wide={wide} />
+      {failure !== null ? (
+        <ViewError what="Could not load the dashboard." message={failure} />
+      ) : figures ? (
+        <>
+          <BalanceSection figures={figures} refreshing={loading} />
+          <MonthsOverview months={figures.months} axis={figures.axis} wide={wide} />
+          {figures.wallets.length > 0 && <WalletsSection wallets={figures.wallets} />}
+          {figures.budgets.length > 0 && <BudgetsSection budgets={figures.budgets} />}
+        </>
+      ) : (
+        <ViewLoading />
+      )}
+      {!wide && (
+        <button type="button" class="dashboard-fab" onClick={() => navigate("/add")}>
+          <PlusIcon size={18} />
+          <span> Add transaction</span>
+        </button>
+      )}
+    </section>
+  );
+}

@@ -13,6 +13,8 @@ import { ADD_ROUTE, LAYOUT_ROUTES } from "./layout/navigation";
 import { ANY_OTHER_PATH, Redirect, type RouteDefinition } from "./router";
 import { TransactionsScreen } from "../screens/transactions/TransactionsScreen";
 import { WalletsScreen } from "../screens/wallets/WalletsScreen";
+import { BudgetsScreen } from "../screens/budgets/BudgetsScreen";
+import { GoalsScreen } from "../screens/goals/GoalsScreen";
 import { DashboardScreen } from "../screens/dashboard/DashboardScreen";
 
 function ToRoot(): VNode {
@@ -24,6 +26,8 @@ const SCREENS: Record<string, RouteDefinition["screen"]> = {
   "/transactions": TransactionsScreen,
   "/wallets": WalletsScreen,
   "/categories": CategoriesPage,
+  "/budgets": BudgetsScreen,
+  "/goals": GoalsScreen,
   [ADD_ROUTE]: AddTransactionPage,
 };
 

@@ -6,7 +6,8 @@
 // the swatch pressed; optional `count` shows only the first swatches (the goal
 // editor offers six) and `label` names the group for screen readers. The
 // colours come from the core, in its order; the chosen one is ringed and
-// slightly enlarged.
+// slightly enlarged. An editor whose own answer names its colours passes them
+// as `colors` instead.
 import type { VNode } from "preact";
 import { useChoosers } from "./useChoosers";
 import "./choosers.css";
@@ -16,11 +17,12 @@ export interface ColorSwatchesProps {
   onChange(color: string): void;
   count?: number;
   label?: string;
+  colors?: string[];
 }
 
-export function ColorSwatches({ value, onChange, count, label = "Color" }: ColorSwatchesProps): VNode {
+export function ColorSwatches({ value, onChange, count, label = "Color", colors: given }: ColorSwatchesProps): VNode {
   const choosers = useChoosers();
-  const colors = (choosers?.colorSwatches ?? []).slice(0, count);
+  const colors = (given ?? choosers?.colorSwatches ?? []).slice(0, count);
   const chosen = value.toLowerCase();
   return (
     <div class="color-swatches" role="radiogroup" aria-label={label}>

@@ -3,7 +3,7 @@
 // screens must say so without blanking what they already drew.
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { CategoriesPage, CategoryCard, WalletCard, WalletsScreen } from "../../bridge";
+import type { BudgetsScreen, CategoriesPage, CategoryCard, GoalsScreen, WalletCard, WalletsScreen } from "../../bridge";
 import {
   deferred,
   mountApp,
@@ -14,6 +14,7 @@ import {
   type MountedApp,
 } from "../../testing/appHarness";
 import { hostError, type FakeBridge } from "../../testing/fakeBridge";
+import { activeMonthState } from "../../testing/monthFixtures";
 import { CHOOSERS } from "../categories/testFixtures";
 import { forgetChoosers } from "./useChoosers";
 import { OPEN_FAILED_TEXT } from "./useStoreView";
@@ -54,12 +55,47 @@ function categoryCard(name: string): CategoryCard {
   };
 }
 
+function budgetCard(name: string): BudgetsScreen["budgets"][number] {
+  return {
+    id: name.toLowerCase(),
+    name,
+    color: "#00D1A0",
+    icon: "📊",
+    iconIsEmoji: true,
+    letter: name[0],
+    spent: 0,
+    percent: 0,
+    over: false,
+    leftText: "$100.00",
+    limitLine: "left of $100",
+    limitText: "$100",
+    percentText: "0% spent",
+    usedText: "$0.00 used",
+  };
+}
+
+function goalCard(name: string): GoalsScreen["goals"][number] {
+  return {
+    id: name.toLowerCase(),
+    name,
+    accent: "#2EE6A8",
+    icon: "🎯",
+    iconIsEmoji: true,
+    targetText: "$500",
+    savedText: "$0 saved",
+    percent: 0,
+    percentText: "0%",
+    toGoText: "$500 to go",
+    reached: false,
+  };
+}
+
 interface ScreenCase {
   name: string;
   route: string;
   // The command that reads the screen's figures from its view.
-  figures: "wallets.screen" | "categories.page";
-  answer(names: string[]): WalletsScreen | CategoriesPage;
+  figures: "wallets.screen" | "categories.page" | "budgets.screen" | "goals.screen";
+  answer(names: string[]): WalletsScreen | CategoriesPage | BudgetsScreen | GoalsScreen;
   drawnNames(): string[];
   failure: string;
 }
@@ -82,6 +118,22 @@ const SCREENS: ScreenCase[] = [
     answer: (names) => ({ sections: [{ type: "expense", label: "Expense", cards: names.map(categoryCard) }] }),
     drawnNames: () => textsOf(".category-card-head .category-name"),
     failure: "Could not load the categories.",
+  },
+  {
+    name: "budgets",
+    route: "/budgets",
+    figures: "budgets.screen",
+    answer: (names) => ({ heading: "Budgets 2026", caption: "March 2026 spending", budgets: names.map(budgetCard), empty: null }),
+    drawnNames: () => textsOf(".budget-card .budget-card-name"),
+    failure: "Could not load the budgets.",
+  },
+  {
+    name: "goals",
+    route: "/goals",
+    figures: "goals.screen",
+    answer: (names) => ({ goals: names.map(goalCard), empty: null }),
+    drawnNames: () => textsOf(".goal-card .goal-card-name"),
+    failure: "Could not load the goals.",
   },
 ];
 
@@ -116,6 +168,7 @@ describe.each(SCREENS)("the $name screen's store view", (screen) => {
         bridge.handle("store.close", () => ({ done: true }));
         bridge.handle("store.refresh", () => ({ done: true }));
         bridge.handle("screens.choosers", () => CHOOSERS);
+        bridge.handle("month.state", () => activeMonthState(2026, 3));
         bridge.handle(screen.figures, () => screen.answer(names));
         answers(bridge);
       },
@@ -143,7 +196,7 @@ describe.each(SCREENS)("the $name screen's store view", (screen) => {
     // Opened, but the figures are still on their way: nothing to draw yet.
     await act(async () => open.resolve({ viewId: "v1" }));
     await settle();
-    expect(callsOf(screen.figures).map((c) => c.args)).toEqual([{ viewId: "v1" }]);
+    expect(callsOf(screen.figures).map((c) => c.args.viewId)).toEqual(["v1"]);
     expect(placeholder()).not.toBeNull();
 
     await act(async () => figures.resolve(screen.answer(names)));
@@ -229,7 +282,8 @@ describe.each(SCREENS)("the $name screen's store view", (screen) => {
   it("closes a view whose open answered after the screen was left, and reads nothing from it", async () => {
     const open = deferred<{ viewId: string }>();
     await mount((bridge) => bridge.handle("store.open", () => open.promise));
-    await act(async () => app!.history.navigate("/budgets"));
+    // A route whose screen has no store view of its own.
+    await act(async () => app!.history.navigate("/settings"));
     await settle();
     expect(placeholder()).toBeNull();
     await act(async () => open.resolve({ viewId: "late" }));

@@ -16,6 +16,7 @@ import { WalletsScreen } from "../screens/wallets/WalletsScreen";
 import { BudgetsScreen } from "../screens/budgets/BudgetsScreen";
 import { GoalsScreen } from "../screens/goals/GoalsScreen";
 import { DashboardScreen } from "../screens/dashboard/DashboardScreen";
+import { PriceTrackerScreen } from "../screens/prices/PriceTrackerScreen";
 
 function ToRoot(): VNode {
   return <Redirect to="/" />;
@@ -26,6 +27,7 @@ const SCREENS: Record<string, RouteDefinition["screen"]> = {
   "/transactions": TransactionsScreen,
   "/wallets": WalletsScreen,
   "/categories": CategoriesPage,
+  "/prices": PriceTrackerScreen,
   "/budgets": BudgetsScreen,
   "/goals": GoalsScreen,
   [ADD_ROUTE]: AddTransactionPage,

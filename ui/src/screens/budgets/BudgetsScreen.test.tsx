@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BudgetCard, BudgetDialog, BudgetFields, BudgetsScreen, YearChoice } from "../../bridge";
 import { PULL_EXCLUDED_ATTRIBUTE } from "../../app/layout/pullToRefresh";
 import { buttonByText, click, mountApp, pressKey, settle, signedIn, typeInto, type MountedApp } from "../../testing/appHarness";
-import type { FakeBridge } from "../../testing/fakeBridge";
+import { hostError, type FakeBridge } from "../../testing/fakeBridge";
 import { activeMonthState } from "../../testing/monthFixtures";
 import { CHOOSERS } from "../categories/testFixtures";
 import { forgetChoosers } from "../common/useChoosers";
@@ -73,6 +73,7 @@ afterEach(() => {
   app?.unmount();
   app = undefined;
   vi.useRealTimers();
+  vi.restoreAllMocks();
 });
 
 async function mountBudgets(cards: BudgetCard[], extra?: (bridge: FakeBridge) => void, at = activeMonthState(2026, 3)) {
@@ -173,6 +174,17 @@ describe("budgets screen and the active month", () => {
     expect(list.style.transform).toBe("");
     expect(callsOf("month.goToMonth").map((c) => c.args.index)).toEqual(expected === null ? [] : [expected]);
     expect(callsOf("month.goToYearMonth")).toHaveLength(0);
+  });
+
+  it("says why instead of loading for ever when the month cannot be read", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    await mountBudgets([budget("1")], (bridge) =>
+      bridge.handle("month.state", () => Promise.reject(hostError("CoreError", "The month is unknown."))),
+    );
+    expect(document.querySelector('[data-testid="view-error"]')?.textContent).toBe(
+      "Could not load the budgets. The month is unknown.",
+    );
+    expect(asked()).toHaveLength(0);
   });
 
   it("keeps the budget list out of pull-to-refresh", async () => {

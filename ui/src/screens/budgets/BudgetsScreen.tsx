@@ -178,8 +178,8 @@ export function BudgetsScreen(): VNode {
             )}
           </div>
         </>
-      ) : readError !== null ? (
-        <ViewError what="Could not load the budgets." message={readError} />
+      ) : readError !== null || activeMonth.error !== null ? (
+        <ViewError what="Could not load the budgets." message={readError ?? activeMonth.error ?? ""} />
       ) : (
         <ViewLoading />
       )}

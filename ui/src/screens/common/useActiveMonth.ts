@@ -6,6 +6,8 @@ import { month, MONTH_CHANGED_EVENT, on, toBridgeError, type ActiveMonthState } 
 
 export interface ActiveMonth {
   state: ActiveMonthState | null;
+  // The core's words when the month could not be read at all.
+  error: string | null;
   // Shows the answer of a move the screen asked for.
   show(next: ActiveMonthState): void;
   move(step: () => Promise<ActiveMonthState>): void;
@@ -17,6 +19,7 @@ export function logMonthFailure(reason: unknown): void {
 
 export function useActiveMonth(): ActiveMonth {
   const [state, setState] = useState<ActiveMonthState | null>(null);
+  const [error, setError] = useState<string | null>(null);
 
   useEffect(() => {
     let live = true;
@@ -25,9 +28,15 @@ export function useActiveMonth(): ActiveMonth {
       changedMeanwhile = true;
       if (live && next) setState(next);
     });
-    month.state().then((first) => {
-      if (live && !changedMeanwhile) setState(first);
-    }, logMonthFailure);
+    month.state().then(
+      (first) => {
+        if (live && !changedMeanwhile) setState(first);
+      },
+      (reason) => {
+        logMonthFailure(reason);
+        if (live) setError(toBridgeError(reason).message);
+      },
+    );
     return () => {
       live = false;
       stop();
@@ -38,5 +47,5 @@ export function useActiveMonth(): ActiveMonth {
     step().then(setState, logMonthFailure);
   }, []);
 
-  return { state, show: setState, move };
+  return { state, error: state === null ? error : null, show: setState, move };
 }

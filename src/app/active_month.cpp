@@ -1,13 +1,11 @@
 #include "app/active_month.hpp"
 
 #include "ledger/store/dates.hpp"
+#include "screens/common/month_names.hpp"
 
 namespace quavel::app {
 
 namespace {
-
-constexpr std::array<const char*, 12> kMonthNames = {"January", "February", "March",     "April",   "May",      "June",
-                                                     "July",    "August",   "September", "October", "November", "December"};
 
 std::string yearKey(const YearChoice& year) { return year.isAll() ? "all" : std::to_string(*year.year); }
 
@@ -19,7 +17,7 @@ MonthList monthsOf(const YearChoice& year) {
     months[0] = MonthEntry{year, 0, "All Months", prefix + "all"};
     for (int n = 1; n <= 12; ++n) {
         months[static_cast<std::size_t>(n)] =
-            MonthEntry{year, n, kMonthNames[static_cast<std::size_t>(n - 1)], prefix + std::to_string(n)};
+            MonthEntry{year, n, std::string(screens::monthName(n)), prefix + std::to_string(n)};
     }
     return months;
 }

@@ -66,7 +66,7 @@ RoundedDecimal roundDecimal(double value, int fractionDigits) {
     return out;
 }
 
-int maxFractionDigits(MoneyForm form) { return form == MoneyForm::Grouped ? 3 : 2; }
+int maxFractionDigits(MoneyForm form) { return form == MoneyForm::Grouped || form == MoneyForm::Number ? 3 : 2; }
 
 std::string groupThousands(const std::string& whole) {
     std::string out;
@@ -96,8 +96,11 @@ std::string written(const RoundedDecimal& d, MoneyForm form) {
     std::string fraction = d.fraction;
     // The grouped form keeps a third digit only when it is not zero.
     if (form == MoneyForm::Grouped && fraction.size() > 2 && fraction.back() == '0') fraction.pop_back();
+    // The number form writes only the fraction digits that are not trailing zeros.
+    if (form == MoneyForm::Number)
+        while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
     const std::string whole = form == MoneyForm::Plain ? d.whole : groupThousands(d.whole);
-    return "$" + whole + "." + fraction;
+    return "$" + whole + (fraction.empty() ? "" : "." + fraction);
 }
 
 } // namespace
@@ -122,6 +125,10 @@ double roundToCents(double amount) {
 std::string centsText(double amount) {
     const RoundedDecimal d = roundDecimal(amount, 2);
     return (amount < 0 && !d.isZero() ? "-" : "") + d.whole + "." + d.fraction;
+}
+
+std::string signedMoneyText(double amount, MoneyForm form) {
+    return moneyText(amount, form, showsBelowZero(amount, form) ? MoneySign::Hyphen : MoneySign::None);
 }
 
 bool showsBelowZero(double amount, MoneyForm form) {

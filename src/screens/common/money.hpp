@@ -5,6 +5,8 @@
 //   grouped  "$1,234.50"  comma every three digits, 2 to 3 fraction digits
 //   fixed    "$1,234.50"  comma every three digits, exactly 2 fraction digits
 //   plain    "$1234.50"   no grouping, exactly 2 fraction digits
+//   number   "$1,234.5"   comma every three digits, up to 3 fraction digits,
+//                         none written when they are zeros ("$100", "$0.125")
 //
 // Rounding is half away from zero on the decimal the amount was written as:
 // 0.1235 is stored as 0.12349999… in binary, yet it was typed (and reads back)
@@ -22,7 +24,7 @@
 
 namespace quavel::screens {
 
-enum class MoneyForm { Grouped, Fixed, Plain };
+enum class MoneyForm { Grouped, Fixed, Plain, Number };
 
 // What goes in front of "$": nothing, "+", "-" or "−" (U+2212).
 enum class MoneySign { None, Plus, Hyphen, Minus };
@@ -37,6 +39,8 @@ std::string moneyText(double amount, MoneyForm form);
 // The same with `sign` in front; MoneySign::Hyphen and ::Minus are left out
 // when the amount rounds to zero in `form`.
 std::string moneyText(double amount, MoneyForm form, MoneySign sign);
+// "-$5.00" when the amount shows below zero in `form`, else "$5.00".
+std::string signedMoneyText(double amount, MoneyForm form);
 // True when `amount` is below zero and still not zero once rounded to `form`:
 // the test a screen uses for a minus sign or the alert colour.
 bool showsBelowZero(double amount, MoneyForm form);

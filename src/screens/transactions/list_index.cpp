@@ -2,7 +2,7 @@
 
 #include "ledger/store/text.hpp"
 #include "screens/common/record_walk.hpp"
-#include "screens/transactions/date_reading.hpp"
+#include "screens/common/date_reading.hpp"
 
 #include <algorithm>
 #include <cmath>

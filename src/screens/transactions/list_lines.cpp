@@ -1,5 +1,5 @@
 #include "screens/common/money.hpp"
-#include "screens/transactions/date_reading.hpp"
+#include "screens/common/date_reading.hpp"
 #include "screens/transactions/transaction_list.hpp"
 
 #include <algorithm>

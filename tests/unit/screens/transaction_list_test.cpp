@@ -1,4 +1,4 @@
-#include "screens/transactions/date_reading.hpp"
+#include "screens/common/date_reading.hpp"
 #include "screens/transactions/list_cache.hpp"
 #include "screens/transactions/transaction_commands.hpp"
 #include "screens/transactions/transaction_list.hpp"
@@ -14,6 +14,9 @@ using namespace quavel;
 using namespace quavel::ledger;
 using namespace quavel::ledger::testing;
 using namespace quavel::screens::transactions;
+using quavel::screens::readTransactionDate;
+using quavel::screens::shortDayText;
+using quavel::screens::weekdayName;
 
 namespace {
 

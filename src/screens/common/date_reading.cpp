@@ -1,12 +1,13 @@
-#include "screens/transactions/date_reading.hpp"
+#include "screens/common/date_reading.hpp"
 
 #include "ledger/store/text.hpp"
 #include "screens/common/date_normaliser.hpp"
+#include "screens/common/month_names.hpp"
 
 #include <array>
 #include <string>
 
-namespace quavel::screens::transactions {
+namespace quavel::screens {
 
 namespace {
 
@@ -60,9 +61,7 @@ std::string_view weekdayName(const ledger::CalendarDate& date) {
 }
 
 std::string shortDayText(const ledger::CalendarDate& date) {
-    static constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    return std::string(kMonths[static_cast<std::size_t>(date.month - 1)]) + " " + std::to_string(date.day);
+    return std::string(shortMonthName(date.month)) + " " + std::to_string(date.day);
 }
 
-} // namespace quavel::screens::transactions
+} // namespace quavel::screens

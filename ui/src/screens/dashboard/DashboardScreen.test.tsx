@@ -243,7 +243,7 @@ describe("dashboard navigation", () => {
     expect(screen().querySelector('[data-testid="months-legend"]')).toBeNull();
     await click(screen().querySelector('[aria-label="Open menu"]'));
     expect(document.querySelector('[data-testid="drawer"]')).not.toBeNull();
-    const fab = screen().querySelector(".dashboard-fab");
+    const fab = document.querySelector(".dashboard-fab");
     expect(fab?.textContent).toBe(" Add transaction");
     expect(fab?.querySelector("svg")).not.toBeNull();
     await click(fab);

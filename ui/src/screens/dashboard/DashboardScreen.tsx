@@ -1,6 +1,7 @@
 // The dashboard, the home screen: every figure comes from one core answer over
 // the screen's own store view, asked again whenever that view moves on.
 import type { VNode } from "preact";
+import { createPortal } from "preact/compat";
 import { useCallback, useEffect, useState } from "preact/hooks";
 import { useLayoutRefresh } from "../../app/layout/layoutContext";
 import { useRouter } from "../../app/router";
@@ -64,12 +65,16 @@ export function DashboardScreen(): VNode {
       ) : (
         <ViewLoading />
       )}
-      {!wide && (
-        <button type="button" class="dashboard-fab" onClick={() => navigate("/add")}>
-          <PlusIcon size={18} />
-          <span> Add transaction</span>
-        </button>
-      )}
+      {/* At the end of the document: the layout's pull-to-refresh shift would
+          otherwise pin it to the content instead of the window. */}
+      {!wide &&
+        createPortal(
+          <button type="button" class="dashboard-fab" onClick={() => navigate("/add")}>
+            <PlusIcon size={18} />
+            <span> Add transaction</span>
+          </button>,
+          document.body,
+        )}
     </section>
   );
 }

@@ -17,6 +17,8 @@ import { MonthsOverview } from "./MonthsOverview";
 import "../charts/charts.css";
 import "./dashboard.css";
 
+export const DRAWN_MARK = "quavel:dashboard-drawn";
+
 function logFailure(what: string) {
   return (reason: unknown) => console.error(`[dashboard] ${what}:`, toBridgeError(reason).message);
 }
@@ -48,6 +50,12 @@ export function DashboardScreen(): VNode {
       live = false;
     };
   }, [viewId, revision]);
+
+  // The first figures drawn in this page's life are marked, so that the time
+  // from the program's start to a usable home screen can be measured.
+  useEffect(() => {
+    if (figures && performance.getEntriesByName(DRAWN_MARK).length === 0) performance.mark(DRAWN_MARK);
+  }, [figures]);
 
   const failure = error ?? (figures ? null : readError);
   return (

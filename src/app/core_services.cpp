@@ -5,6 +5,7 @@
 #include "ledger/store/store_commands.hpp"
 #include "screens/categories/category_commands.hpp"
 #include "screens/entry/entry_commands.hpp"
+#include "screens/prices/price_commands.hpp"
 #include "screens/recurring/recurring_commands.hpp"
 #include "screens/transactions/transaction_commands.hpp"
 #include "screens/wallets/wallet_commands.hpp"
@@ -64,6 +65,7 @@ CoreServices::CoreServices(CoreSeams seams, bridge::EventSink& events) : seams_(
     screens::categories::registerCategoryCommands(registry_, *storeViews_);
     screens::entry::registerEntryCommands(registry_, *storeViews_);
     screens::transactions::registerTransactionCommands(registry_, *storeViews_);
+    screens::prices::registerPriceCommands(registry_, *storeViews_);
     storage_->registerCommands(registry_);
     account::registerAccountCommands(registry_, events, *account_, seams_.platformKinds);
     setup_ = std::make_unique<account::setup::LedgerSetup>(

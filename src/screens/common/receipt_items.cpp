@@ -82,6 +82,19 @@ constexpr std::array<std::string_view, 4> kStoredWholeWords = {"discount", "coup
 
 double orZero(const std::optional<double>& v) { return v.value_or(0); }
 
+// The stored-row test's two name forms, on the lower-cased name: a leading
+// digits "/" digits (or "/" digits), and a discount word.
+bool beginsWithStoredCode(std::string_view name) {
+    const auto afterDigits = afterCodeSlash(name, 1);
+    if (afterDigits && *afterDigits < name.size() && isDigit(name[*afterDigits])) return true;
+    return name.size() >= 2 && name[0] == '/' && isDigit(name[1]);
+}
+
+bool hasStoredDiscountWord(std::string_view name) {
+    if (anyOf(kStoredLeadingWords, [&](std::string_view w) { return name.starts_with(w); })) return true;
+    return anyOf(kStoredWholeWords, [&](std::string_view w) { return containsWord(name, w); });
+}
+
 } // namespace
 
 void to_json(nlohmann::json& j, const ItemLine& item) {
@@ -142,11 +155,20 @@ std::vector<ItemLine> mergeReceiptDiscounts(const std::vector<ItemLine>& items) 
 bool isStoredDiscount(std::string_view rawName, double unitPrice, double total) {
     if (unitPrice < 0 || total < 0) return true;
     const std::string name = lowered(rawName);
-    const auto afterDigits = afterCodeSlash(name, 1);
-    if (afterDigits && *afterDigits < name.size() && isDigit(name[*afterDigits])) return true;
-    if (name.size() >= 2 && name[0] == '/' && isDigit(name[1])) return true;
-    if (anyOf(kStoredLeadingWords, [&](std::string_view w) { return name.starts_with(w); })) return true;
-    return anyOf(kStoredWholeWords, [&](std::string_view w) { return containsWord(name, w); });
+    return beginsWithStoredCode(name) || hasStoredDiscountWord(name);
+}
+
+bool isStoredDiscountToDelete(std::string_view rawName, double unitPrice, double total) {
+    if (unitPrice < 0 || total < 0) return true;
+    // The code form alone is left out: a product name may begin that way.
+    return hasStoredDiscountWord(lowered(rawName));
+}
+
+void foldStoredDiscount(CleanReceiptItem& article, const CleanReceiptItem& discount) {
+    const double value = std::fabs(discount.total != 0 ? discount.total : discount.unitPrice);
+    const double before = article.total != 0 ? article.total : article.unitPrice;
+    article.total = std::max(0.0, roundToCents(before - value));
+    article.unitPrice = roundToCents(article.total / (article.quantity != 0 ? article.quantity : 1));
 }
 
 std::vector<CleanReceiptItem> cleanStoredReceiptItems(const std::vector<StoredReceiptItem>& rows) {
@@ -159,13 +181,7 @@ std::vector<CleanReceiptItem> cleanStoredReceiptItems(const std::vector<StoredRe
         item.total = row.totalPrice ? *row.totalPrice : item.unitPrice * item.quantity;
         if (isStoredDiscount(item.name, item.unitPrice, item.total)) {
             // A discount lowers the article above it; one that has none is dropped.
-            if (!kept.empty() && kept.back().unitPrice > 0) {
-                CleanReceiptItem& article = kept.back();
-                const double value = std::fabs(item.total != 0 ? item.total : item.unitPrice);
-                const double before = article.total != 0 ? article.total : article.unitPrice;
-                article.total = std::max(0.0, roundToCents(before - value));
-                article.unitPrice = roundToCents(article.total / (article.quantity != 0 ? article.quantity : 1));
-            }
+            if (!kept.empty() && kept.back().unitPrice > 0) foldStoredDiscount(kept.back(), item);
             continue;
         }
         if (item.unitPrice <= 0 && item.total <= 0) continue;

@@ -58,6 +58,16 @@ struct CleanReceiptItem {
     bool operator==(const CleanReceiptItem&) const = default;
 };
 bool isStoredDiscount(std::string_view name, double unitPrice, double total);
+// The same test for a fold that deletes the discount's row for good (the price
+// tracker's): a row taken for a discount only because its name begins with
+// digits "/" digits (or "/" digits) while neither its unit price nor its total
+// is below zero is an article ("2/3 Cup Yogurt" at 1.99, "12/24 Eggs"), not a
+// coupon code. A price below zero or a discount word still makes a discount.
+bool isStoredDiscountToDelete(std::string_view name, double unitPrice, double total);
+// Lowers `article` by the value of `discount` (its total, or its unit price
+// when the total is 0): the total never below 0, the unit price recomputed
+// over the quantity (0 counts as 1), both rounded to cents.
+void foldStoredDiscount(CleanReceiptItem& article, const CleanReceiptItem& discount);
 std::vector<CleanReceiptItem> cleanStoredReceiptItems(const std::vector<StoredReceiptItem>& rows);
 
 } // namespace quavel::screens

@@ -3,8 +3,11 @@
 #include "account/setup/setup_commands.hpp"
 #include "app/active_month_commands.hpp"
 #include "ledger/store/store_commands.hpp"
+#include "screens/budgets/budget_commands.hpp"
 #include "screens/categories/category_commands.hpp"
+#include "screens/dashboard/dashboard_commands.hpp"
 #include "screens/entry/entry_commands.hpp"
+#include "screens/goals/goal_commands.hpp"
 #include "screens/prices/price_commands.hpp"
 #include "screens/recurring/recurring_commands.hpp"
 #include "screens/transactions/transaction_commands.hpp"
@@ -62,6 +65,9 @@ CoreServices::CoreServices(CoreSeams seams, bridge::EventSink& events) : seams_(
     ledger::registerStoreCommands(registry_, *storeViews_, &events);
     screens::recurring::registerRecurringCommands(registry_, *storeViews_);
     screens::wallets::registerWalletCommands(registry_, *storeViews_);
+    screens::budgets::registerBudgetCommands(registry_, *storeViews_);
+    screens::goals::registerGoalCommands(registry_, *storeViews_);
+    screens::dashboard::registerDashboardCommands(registry_, *storeViews_);
     screens::categories::registerCategoryCommands(registry_, *storeViews_);
     screens::entry::registerEntryCommands(registry_, *storeViews_);
     screens::transactions::registerTransactionCommands(registry_, *storeViews_);

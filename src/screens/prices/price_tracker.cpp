@@ -27,12 +27,18 @@ void to_json(nlohmann::json& j, const TrackerSummary& s) {
 }
 
 void to_json(nlohmann::json& j, const ProductList& l) {
-    j = {{"stale", l.stale}, {"products", l.products}, {"empty", l.empty}};
+    nlohmann::json products = nlohmann::json::array();
+    products.get_ref<nlohmann::json::array_t&>().reserve(l.products.size());
+    for (const ProductCard* card : l.products) products.push_back(*card);
+    j = {{"stale", l.stale}, {"products", std::move(products)}, {"empty", l.empty}};
 }
 
 TrackerSummary PriceTracker::load(ledger::LedgerDatabase& db, ledger::SaveRequester& saver, platform::Logger& logger) {
     book_ = buildPriceBook(loadPriceRecords(db, saver, logger));
     trackerId_ = "prices-" + std::to_string(++loads_);
+    cards_.clear();
+    cards_.reserve(book_.products.size());
+    for (const PriceProduct& p : book_.products) cards_.push_back(productCard(book_, p));
 
     TrackerSummary s;
     s.trackerId = trackerId_;
@@ -57,7 +63,7 @@ ProductList PriceTracker::products(std::string_view trackerId, std::string_view 
     }
     const auto shown = listProducts(*book, search, sort);
     list.products.reserve(shown.size());
-    for (const PriceProduct* p : shown) list.products.push_back(productCard(*book, *p));
+    for (const PriceProduct* p : shown) list.products.push_back(&cards_[static_cast<std::size_t>(p - book->products.data())]);
     if (list.products.empty()) list.empty = emptyState(*book);
     return list;
 }

@@ -51,7 +51,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(EmptyState, title, line)
 
 struct ProductList {
     bool stale = false;
-    std::vector<ProductCard> products;
+    std::vector<const ProductCard*> products; // the load's cards, alive until the next load
     std::optional<EmptyState> empty;
 };
 void to_json(nlohmann::json& j, const ProductList& l);
@@ -68,6 +68,8 @@ private:
     std::uint64_t loads_ = 0;
     std::string trackerId_;
     PriceBook book_;
+    // One card per product, made with the load: a list only picks and orders them.
+    std::vector<ProductCard> cards_;
 };
 
 } // namespace quavel::screens::prices

@@ -14,6 +14,7 @@
 #include "screens/categories/categories_page.hpp"
 #include "screens/categories/category_commands.hpp"
 #include "screens/entry/entry_commands.hpp"
+#include "screens/prices/price_commands.hpp"
 #include "screens/transactions/list_index.hpp"
 #include "screens/transactions/transaction_commands.hpp"
 #include "screens/wallets/wallet_commands.hpp"
@@ -54,6 +55,7 @@ struct ReferenceView {
         screens::categories::registerCategoryCommands(registry, views);
         screens::entry::registerEntryCommands(registry, views);
         screens::transactions::registerTransactionCommands(registry, views);
+        screens::prices::registerPriceCommands(registry, views);
         viewId = views.open(registry.pageGeneration());
     }
 
@@ -119,6 +121,47 @@ void BM_WalkOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WalkOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The price tracker over the reference ledger's receipt items (20,000, about
+// 50 records for each of 400 products), before the entry form's save adds
+// more. A load reads, folds and groups every record; the list and a product
+// are answered from it.
+std::string priceTracker(ReferenceView& ref) { return ref.call("prices.load", {})["trackerId"].get<std::string>(); }
+
+void BM_PricesLoad(benchmark::State& state) {
+    auto& ref = reference();
+    nlohmann::json summary;
+    for (auto _ : state) summary = ref.call("prices.load", {});
+    state.counters["records"] = summary["figures"]["records"].get<double>();
+    state.counters["products"] = summary["figures"]["products"].get<double>();
+}
+BENCHMARK(BM_PricesLoad)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void pricesProductsBenchmark(benchmark::State& state, const char* search, const char* sort) {
+    auto& ref = reference();
+    const nlohmann::json args = {{"trackerId", priceTracker(ref)}, {"search", search}, {"sort", sort}};
+    std::size_t shown = 0;
+    for (auto _ : state) shown = ref.call("prices.products", args)["products"].size();
+    state.counters["products"] = static_cast<double>(shown);
+}
+
+void BM_PricesProducts(benchmark::State& state) { pricesProductsBenchmark(state, "", "scans"); }
+BENCHMARK(BM_PricesProducts)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A store's name: every product bought there.
+void BM_PricesProductsSearch(benchmark::State& state) { pricesProductsBenchmark(state, "market", "change"); }
+BENCHMARK(BM_PricesProductsSearch)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PricesProduct(benchmark::State& state) {
+    auto& ref = reference();
+    const std::string trackerId = priceTracker(ref);
+    const auto list = ref.call("prices.products", {{"trackerId", trackerId}, {"search", ""}, {"sort", "scans"}});
+    const nlohmann::json args = {{"trackerId", trackerId}, {"key", list["products"][0]["key"]}};
+    std::size_t points = 0;
+    for (auto _ : state) points = ref.call("prices.product", args)["points"].size();
+    state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_PricesProduct)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // An expense with 20 items, shipping, tax and a discount, saved as the page
 // saves it: a fresh form and key, the form filled in, then entry.save.

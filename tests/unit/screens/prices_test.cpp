@@ -57,7 +57,7 @@ struct PricesTest : CommandFixture {
     }
     std::vector<std::string> names(const ProductList& l) {
         std::vector<std::string> out;
-        for (const auto& c : l.products) out.push_back(c.name);
+        for (const auto* c : l.products) out.push_back(c->name);
         return out;
     }
     ProductDetail detail(const std::string& key) {
@@ -181,7 +181,7 @@ TEST_F(PricesTest, AFoldThatCannotBeWrittenLeavesTheLedgerWholeAndStillShows) {
     for (int round = 0; round < 2; ++round) {
         const auto cards = list().products;
         ASSERT_EQ(cards.size(), 1u);
-        EXPECT_EQ(cards[0].latestText, "$3.50"); // never lowered twice
+        EXPECT_EQ(cards[0]->latestText, "$3.50"); // never lowered twice
         EXPECT_EQ(ledgerRows(), (std::vector<Row>{{"Milk", 4.00, 4.00}, {"COUPON", -0.50, -0.50}}));
     }
 }
@@ -213,9 +213,9 @@ TEST_F(PricesTest, RecordsOfOneNameFormOneProductNamedAfterTheNewest) {
     EXPECT_EQ(summary.productNames, (std::vector<std::string>{"eggs"}));
     const auto cards = tracker.products(summary.trackerId, "", PriceSort::Scans).products;
     ASSERT_EQ(cards.size(), 1u);
-    EXPECT_EQ(cards[0].key, "eggs");
-    EXPECT_EQ(cards[0].storesText, "Walmart, costco, Costco");
-    EXPECT_EQ(cards[0].trend, (std::vector<double>{3.00, 3.10, 3.30}));
+    EXPECT_EQ(cards[0]->key, "eggs");
+    EXPECT_EQ(cards[0]->storesText, "Walmart, costco, Costco");
+    EXPECT_EQ(cards[0]->trend, (std::vector<double>{3.00, 3.10, 3.30}));
     EXPECT_EQ(count("receipt_items"), 4u);
 }
 
@@ -223,7 +223,7 @@ TEST_F(PricesTest, ARiseFromFirstToLatestWithAFallAtTheEnd) {
     item("Bread", 2.00, "2026-01-05", "Costco");
     item("Bread", 3.00, "2026-02-10", "Walmart", 2);
     item("Bread", 2.50, "2026-03-15", "Costco");
-    const auto card = list().products.at(0);
+    const ProductCard card = *list().products.at(0);
     EXPECT_EQ(card.color, kRisenColour);
     EXPECT_EQ(card.latestText, "$2.50");
     EXPECT_EQ(card.badge, (ChangeBadge{" -16.7%", "down"}));
@@ -263,7 +263,7 @@ TEST_F(PricesTest, ARiseFromFirstToLatestWithAFallAtTheEnd) {
 
 TEST_F(PricesTest, OneRecordHasNoTrendLineAndOnePointInTheChart) {
     item("Salt", 0.99);
-    const auto card = list().products.at(0);
+    const ProductCard card = *list().products.at(0);
     EXPECT_FALSE(card.trend);
     EXPECT_FALSE(card.scansText);
     EXPECT_EQ(card.countText, "1 scan");

@@ -1,9 +1,9 @@
 #include "screens/prices/price_cards.hpp"
 
+#include "screens/common/date_reading.hpp"
 #include "screens/common/form_fields.hpp"
 #include "screens/common/money.hpp"
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -18,9 +18,7 @@ constexpr double kChangeThreshold = 0.001;
 constexpr std::size_t kAllDateLabels = 5;
 
 // "$2.50"; a price below zero (a line folded nowhere) keeps its minus.
-std::string priceText(double price) {
-    return moneyText(price, MoneyForm::Plain, price < 0 ? MoneySign::Hyphen : MoneySign::None);
-}
+std::string priceText(double price) { return signedMoneyText(price, MoneyForm::Plain); }
 
 // One decimal, never "-0.0".
 std::string oneDecimal(double v) {
@@ -48,12 +46,6 @@ std::string joinedStores(const std::vector<std::string>& stores) {
     return out;
 }
 
-std::string_view shortMonth(int month) {
-    static constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    return kMonths[static_cast<std::size_t>(month - 1)];
-}
-
 bool labelled(std::size_t i, std::size_t count) {
     return count <= kAllDateLabels || i == 0 || i == count / 2 || i + 1 == count;
 }
@@ -75,15 +67,15 @@ ChangeBadge changeBadge(double current, std::optional<double> previous) {
 }
 
 std::string longDateText(std::string_view scanDate) {
-    const auto date = readScanDate(scanDate);
+    const auto date = readTransactionDate(scanDate);
     if (!date) return std::string(scanDate);
-    return std::string(shortMonth(date->month)) + " " + std::to_string(date->day) + ", " + std::to_string(date->year);
+    return shortDayText(*date) + ", " + std::to_string(date->year);
 }
 
 std::string shortDateText(std::string_view scanDate) {
-    const auto date = readScanDate(scanDate);
+    const auto date = readTransactionDate(scanDate);
     if (!date) return std::string(scanDate);
-    return std::string(shortMonth(date->month)) + " " + std::to_string(date->day);
+    return shortDayText(*date);
 }
 
 NetFluctuation netFluctuation(double first, double latest) {

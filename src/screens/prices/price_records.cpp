@@ -4,7 +4,7 @@
 #include "ledger/store/store_deps.hpp"
 #include "ledger/store/text.hpp"
 #include "platform/logger.hpp"
-#include "screens/common/date_normaliser.hpp"
+#include "screens/common/date_reading.hpp"
 #include "screens/common/receipt_items.hpp"
 
 #include <algorithm>
@@ -39,7 +39,7 @@ PriceRecord recordOf(const ledger::Row& row) {
     const auto total = numberOf(row["total_price"]);
     r.total = total ? *total : r.unitPrice * r.quantity;
     r.scanDate = row["scan_date"].toText();
-    if (const auto date = readScanDate(r.scanDate)) r.day = ledger::dateToDay(*date);
+    if (const auto date = readTransactionDate(r.scanDate)) r.day = ledger::dateToDay(*date);
     return r;
 }
 
@@ -74,12 +74,6 @@ void writeFold(ledger::LedgerDatabase& db, platform::Logger& logger, const Price
 }
 
 } // namespace
-
-std::optional<ledger::CalendarDate> readScanDate(std::string_view text) {
-    const std::string_view t = ledger::trimWhitespace(text);
-    if (const auto iso = ledger::parseIsoDate(t)) return iso;
-    return readGeneralDate(t);
-}
 
 void sortNewestFirst(std::vector<PriceRecord>& records) {
     std::stable_sort(records.begin(), records.end(), [](const PriceRecord& a, const PriceRecord& b) {

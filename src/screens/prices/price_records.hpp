@@ -29,13 +29,10 @@ struct PriceRecord {
     double quantity = 1;
     double total = 0;
     std::string scanDate; // as stored
-    // The scan date read as a date (days since 1970); none when it is no date.
+    // The scan date read as the transactions list reads a date (days since
+    // 1970); none when it is no date, never today.
     std::optional<std::int64_t> day;
 };
-
-// A scan date as a date: "yyyy-MM-dd", or a written date ("Jan 5, 2026");
-// none for anything else (never today).
-std::optional<ledger::CalendarDate> readScanDate(std::string_view text);
 
 // Every kept record, newest first (see sortNewestFirst). Folds discounts and
 // writes the folds back (a failing statement is logged and passed over), then

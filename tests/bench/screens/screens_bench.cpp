@@ -11,9 +11,12 @@
 #include "platform/logger.hpp"
 #include "platform/secure_random.hpp"
 #include "reference_ledger.hpp"
+#include "screens/budgets/budget_commands.hpp"
 #include "screens/categories/categories_page.hpp"
 #include "screens/categories/category_commands.hpp"
+#include "screens/dashboard/dashboard_commands.hpp"
 #include "screens/entry/entry_commands.hpp"
+#include "screens/goals/goal_commands.hpp"
 #include "screens/prices/price_commands.hpp"
 #include "screens/transactions/list_index.hpp"
 #include "screens/transactions/transaction_commands.hpp"
@@ -52,6 +55,9 @@ struct ReferenceView {
         view = std::make_unique<StoreView>(views.source());
         registerStoreCommands(registry, views, nullptr);
         screens::wallets::registerWalletCommands(registry, views);
+        screens::budgets::registerBudgetCommands(registry, views);
+        screens::goals::registerGoalCommands(registry, views);
+        screens::dashboard::registerDashboardCommands(registry, views);
         screens::categories::registerCategoryCommands(registry, views);
         screens::entry::registerEntryCommands(registry, views);
         screens::transactions::registerTransactionCommands(registry, views);
@@ -212,6 +218,40 @@ void BM_TransactionDetail(benchmark::State& state) {
 }
 BENCHMARK(BM_TransactionDetail)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+
+// The dashboard, budgets and goals screens, one call each as the page makes it.
+// The dashboard walks every transaction once; the budgets screen walks them
+// once for all its budgets, reading each distinct date text once in a row.
+void BM_DashboardFigures(benchmark::State& state) {
+    auto& ref = reference();
+    for (auto _ : state) benchmark::DoNotOptimize(ref.call("dashboard.figures", nlohmann::json::object()));
+}
+BENCHMARK(BM_DashboardFigures)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void budgetsBenchmark(benchmark::State& state, nlohmann::json year, int monthIndex) {
+    auto& ref = reference();
+    const nlohmann::json args = {{"year", std::move(year)}, {"monthIndex", monthIndex}};
+    nlohmann::json answer;
+    for (auto _ : state) benchmark::DoNotOptimize(answer = ref.call("budgets.screen", args));
+    state.counters["budgets"] = static_cast<double>(answer["budgets"].size());
+}
+
+void BM_BudgetsOneMonth(benchmark::State& state) { budgetsBenchmark(state, 2024, 6); }
+BENCHMARK(BM_BudgetsOneMonth)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_BudgetsOneYear(benchmark::State& state) { budgetsBenchmark(state, 2024, 0); }
+BENCHMARK(BM_BudgetsOneYear)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_BudgetsAllYears(benchmark::State& state) { budgetsBenchmark(state, "all", 0); }
+BENCHMARK(BM_BudgetsAllYears)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_GoalsScreen(benchmark::State& state) {
+    auto& ref = reference();
+    nlohmann::json answer;
+    for (auto _ : state) benchmark::DoNotOptimize(answer = ref.call("goals.screen", nlohmann::json::object()));
+    state.counters["goals"] = static_cast<double>(answer["goals"].size());
+}
+BENCHMARK(BM_GoalsScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The transactions list as the page asks for it: the query's figures and the
 // shown list (kept for the windows), then a window of 60 lines. The reference

@@ -50,6 +50,12 @@ ChartAxis chartAxis(double tallest) {
         mantissa = 1;
         ++exponent;
     }
+    // Ticks above 1000 are labelled in whole thousands: a smaller step would
+    // give two ticks one label (1500 and 2000 are both "2k").
+    if (tallest > 1000 && tickValue(1, mantissa, exponent) < 1000) {
+        mantissa = 1;
+        exponent = 3;
+    }
     int count = 0;
     while (count < 10 * kIntervals && tickValue(count, mantissa, exponent) < tallest) ++count;
     for (int i = 0; i <= count; ++i) {

@@ -3,7 +3,8 @@
 // "nice" ticks (a step of 1, 2 or 5 times a power of ten) from 0 up to at
 // least the tallest bar. Values of 1000 and more are labelled in thousands
 // with no decimals ("3k" for 2500), smaller ones as plain numbers ("500",
-// "0.5"). A chart with no bar above 0 gets the ticks 0 and 1, so the page
+// "0.5"); above 1000 the step is at least 1000, so no two ticks share a
+// label. A chart with no bar above 0 gets the ticks 0 and 1, so the page
 // never divides by a zero span.
 #include <nlohmann/json.hpp>
 

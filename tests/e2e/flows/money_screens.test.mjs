@@ -11,7 +11,7 @@ import { By } from 'selenium-webdriver';
 import { startApp, startServer, screenshot, waitFor, makeHome, cleanup, keepLog } from '../lib/harness.mjs';
 import { newUser, registerUser, serverEnv } from '../lib/account.mjs';
 import {
-  addItem, byLabel, createLocalLedger, dialog, dialogText, enterManually, noDialog, retype, setInputValue, shownText,
+  addItem, byLabel, createLocalLedger, dialog, dialogText, enterManually, noDialog, setInputValue, shownText,
   waitForDialogText, waitForShown,
 } from '../lib/forms.mjs';
 import { pageOf, shotsAtBothWidths } from '../lib/page.mjs';
@@ -102,7 +102,7 @@ test('budgets, goals, dashboard and price tracker on a small ledger', async () =
     await pressCardButton(driver, filled, 'Edit Everything');
     await waitForDialogText(driver, 'Edit Budget');
     assert.equal(await page.field('Budget name').getAttribute('value'), 'Everything');
-    await retype(await page.field('Amount limit'), '5');
+    await setInputValue(driver, await page.field('Amount limit'), '5');
     await page.button('Save').click();
     await noDialog(driver);
     await waitFor(async () => (await figure(await budgetCard(driver), 'percent')) === '100% spent', { what: 'the budget over' });
@@ -150,7 +150,7 @@ test('budgets, goals, dashboard and price tracker on a small ledger', async () =
       { what: 'the total balance' });
     assert.match(await driver.findElement(By.css('.dashboard-budget')).getText(), /\$107\.50 \/ \$5\.00/);
     assert.match(await classOf(await driver.findElement(By.css('.dashboard-budget-fill'))), /is-over/);
-    const thisMonth = (await driver.findElements(By.css('.months-group'))).at(-1);
+    const thisMonth = (await driver.findElements(By.css('.months-group .chart-hit'))).at(-1);
     await driver.actions().move({ origin: thisMonth }).perform();
     await waitFor(async () => /Income[\s\S]*\$0\.00[\s\S]*Expense[\s\S]*\$107\.50/.test(await shownText(driver)),
       { what: 'the month tooltip' });
@@ -166,7 +166,11 @@ test('budgets, goals, dashboard and price tracker on a small ledger', async () =
     await waitForDialogText(driver, 'Please enter a product name');
     await page.field('e.g. Milk 1 Gal, Eggs, Picanha...').sendKeys('Milk');
     await page.field('e.g. Costco, Walmart...').sendKeys('Farm Shop');
-    await setInputValue(driver, await page.field('0.00'), '2.50');
+    // Logged for yesterday at a lower price: the receipt's 2.00 of today is the latest.
+    await setInputValue(driver, await page.field('0.00'), '1.60');
+    const yesterday = await driver.executeScript(
+      'const d = new Date(); d.setDate(d.getDate() - 1); return d.toLocaleDateString("en-CA");');
+    await setInputValue(driver, await (await dialog(driver)).findElement(By.css('input[type="date"]')), yesterday);
     await shotsAtBothWidths(driver, 'prices-log');
     await page.button('Save Price Point').click();
     await noDialog(driver);
@@ -176,11 +180,11 @@ test('budgets, goals, dashboard and price tracker on a small ledger', async () =
     await (await milk()).findElement(By.css('.price-card-head')).click();
     await waitForShown(driver, 'Complete Price History by Date');
     await waitForShown(driver, 'Farm Shop');
-    const points = await driver.findElements(By.css('.fluctuation-point'));
+    const points = await driver.findElements(By.css('.fluctuation-point .chart-hit'));
     assert.equal(points.length, 2);
-    await driver.actions().move({ origin: points[1] }).perform();
+    await driver.actions().move({ origin: points[1] }).perform(); // the newest, the receipt's
     await waitFor(async () => (await driver.findElements(By.css('.chart-tooltip-price'))).length === 1, { what: 'the point tooltip' });
-    assert.match(await shownText(driver), /\$2\.50/);
+    assert.match(await shownText(driver), /\$2\.00/);
     await screenshot(driver, 'prices-tooltip-wide');
     await shotsAtBothWidths(driver, 'prices');
   } catch (e) {

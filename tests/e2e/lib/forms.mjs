@@ -20,12 +20,6 @@ export async function setInputValue(driver, element, value) {
     element, value);
 }
 
-// Clears a field the way a user does, then types.
-export async function retype(element, text) {
-  await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
-  await element.sendKeys(text);
-}
-
 // The page's rendered words. Texts cut by an ellipsis (overflow hidden) count
 // as not shown for the driver's own text reading, so innerText is read instead.
 export const shownText = (driver) => driver.executeScript('return document.body.innerText');

@@ -169,7 +169,9 @@ test('budgets, goals, dashboard and price tracker on a small ledger', async () =
     // Logged for yesterday at a lower price: the receipt's 2.00 of today is the latest.
     await setInputValue(driver, await page.field('0.00'), '1.60');
     const yesterday = await driver.executeScript(
-      'const d = new Date(); d.setDate(d.getDate() - 1); return d.toLocaleDateString("en-CA");');
+      `const d = new Date(); d.setDate(d.getDate() - 1);
+       const two = (n) => String(n).padStart(2, '0');
+       return d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate());`);
     await setInputValue(driver, await (await dialog(driver)).findElement(By.css('input[type="date"]')), yesterday);
     await shotsAtBothWidths(driver, 'prices-log');
     await page.button('Save Price Point').click();
@@ -180,6 +182,8 @@ test('budgets, goals, dashboard and price tracker on a small ledger', async () =
     await (await milk()).findElement(By.css('.price-card-head')).click();
     await waitForShown(driver, 'Complete Price History by Date');
     await waitForShown(driver, 'Farm Shop');
+    // Oldest first: the logged point, then the receipt's; the net change is the rise.
+    await waitForShown(driver, '+$0.40');
     const points = await driver.findElements(By.css('.fluctuation-point .chart-hit'));
     assert.equal(points.length, 2);
     await driver.actions().move({ origin: points[1] }).perform(); // the newest, the receipt's

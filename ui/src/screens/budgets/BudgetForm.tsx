@@ -6,9 +6,7 @@ import type { VNode } from "preact";
 import { useState } from "preact/hooks";
 import type { BudgetDialog, BudgetFields } from "../../bridge";
 import { Dialog } from "../../common/Dialog";
-import { ColorSwatches } from "../common/ColorSwatches";
-import { EmojiIconPicker } from "../common/EmojiIconPicker";
-import { useFocusOnOpen } from "../common/useFocusOnOpen";
+import { AmountInput, ColorField, IconNameRow } from "../common/MoneyFormFields";
 import "../common/moneyCards.css";
 
 interface Props {
@@ -19,12 +17,11 @@ interface Props {
   onConfirm(fields: BudgetFields): void;
 }
 
-const readValue = (event: Event) => (event.currentTarget as HTMLInputElement | HTMLSelectElement).value;
+const readValue = (event: Event) => (event.currentTarget as HTMLSelectElement).value;
 
 export function BudgetForm({ dialog, iconIsEmoji: startsAsEmoji = true, onCancel, onConfirm }: Props): VNode {
   const [fields, setFields] = useState<BudgetFields>(dialog.fields);
   const [iconIsEmoji, setIconIsEmoji] = useState(startsAsEmoji);
-  const nameRef = useFocusOnOpen();
   const set = (change: Partial<BudgetFields>) => setFields((current) => ({ ...current, ...change }));
   return (
     <Dialog labelledBy="budget-dialog-title" onClose={onCancel} class="budget-dialog">
@@ -38,38 +35,26 @@ export function BudgetForm({ dialog, iconIsEmoji: startsAsEmoji = true, onCancel
         <h2 id="budget-dialog-title" class="money-dialog-title">
           {dialog.title}
         </h2>
-        <div class="money-icon-name">
-          <EmojiIconPicker
-            value={fields.icon}
-            iconIsEmoji={iconIsEmoji}
-            color={fields.color}
-            onChange={(icon) => {
-              setIconIsEmoji(true);
-              set({ icon });
-            }}
-          />
-          <input
-            ref={nameRef}
-            id="budget-name"
-            class="field-input"
-            aria-label="Name"
-            placeholder={dialog.namePlaceholder}
-            value={fields.name}
-            spellcheck={false}
-            autoComplete="off"
-            onInput={(event) => set({ name: readValue(event) })}
-          />
-        </div>
-        <input
+        <IconNameRow
+          nameId="budget-name"
+          icon={fields.icon}
+          iconIsEmoji={iconIsEmoji}
+          color={fields.color}
+          name={fields.name}
+          label="Name"
+          placeholder={dialog.namePlaceholder}
+          onIcon={(icon) => {
+            setIconIsEmoji(true);
+            set({ icon });
+          }}
+          onName={(name) => set({ name })}
+        />
+        <AmountInput
           id="budget-limit"
-          class="field-input"
-          type="number"
-          inputMode="decimal"
-          step="any"
-          aria-label="Limit"
+          label="Limit"
           placeholder={dialog.limitPlaceholder}
           value={fields.limit}
-          onInput={(event) => set({ limit: readValue(event) })}
+          onValue={(limit) => set({ limit })}
         />
         <select
           id="budget-category"
@@ -84,10 +69,7 @@ export function BudgetForm({ dialog, iconIsEmoji: startsAsEmoji = true, onCancel
             </option>
           ))}
         </select>
-        <div class="money-field">
-          <span class="field-label">Color</span>
-          <ColorSwatches value={fields.color} onChange={(color) => set({ color })} />
-        </div>
+        <ColorField value={fields.color} onChange={(color) => set({ color })} />
         <div class="money-dialog-buttons">
           <button type="button" class="btn btn-secondary" onClick={onCancel}>
             {dialog.cancelLabel}

@@ -4,7 +4,7 @@
 // file draws them, follows the active month and keeps the fields while the
 // user types.
 import type { VNode } from "preact";
-import { useCallback, useEffect, useState } from "preact/hooks";
+import { useCallback, useState } from "preact/hooks";
 import { PULL_EXCLUDED_ATTRIBUTE } from "../../app/layout/pullToRefresh";
 import { useLayoutRefresh } from "../../app/layout/layoutContext";
 import { MonthStrip } from "../../app/month/MonthStrip";
@@ -23,7 +23,9 @@ import { MoneyEmpty } from "../common/MoneyEmpty";
 import type { SwipeMove } from "../common/monthSwipe";
 import { useActiveMonth } from "../common/useActiveMonth";
 import { useMonthSwipe } from "../common/useMonthSwipe";
+import { useKeptAddDialog } from "../common/useKeptAddDialog";
 import { useStoreView } from "../common/useStoreView";
+import { useViewFigures } from "../common/useViewFigures";
 import { ViewError, ViewLoading, ViewRefreshing } from "../common/ViewStatus";
 import { BudgetCardView } from "./BudgetCardView";
 import { BudgetForm } from "./BudgetForm";
@@ -46,11 +48,6 @@ export function BudgetsScreen(): VNode {
   const { viewId, revision, loading, error, changed, reload } = useStoreView();
   const activeMonth = useActiveMonth();
   const active = activeMonth.state;
-  const [screen, setScreen] = useState<BudgetsScreenData | null>(null);
-  const [readError, setReadError] = useState<string | null>(null);
-  // The New dialog's fields outlive its closing: a blank name keeps them.
-  const [adding, setAdding] = useState<BudgetDialog | null>(null);
-  const [addOpen, setAddOpen] = useState(false);
   const [editing, setEditing] = useState<{ dialog: BudgetDialog; iconIsEmoji: boolean } | null>(null);
   const [deleting, setDeleting] = useState<{ budgetId: string; confirmation: Confirmation } | null>(null);
 
@@ -58,51 +55,30 @@ export function BudgetsScreen(): VNode {
 
   const year = active?.selectedYear;
   const monthIndex = active?.activeIdx;
-  useEffect(() => {
-    if (viewId === null || year === undefined || monthIndex === undefined) return;
-    let live = true;
-    budgets.screen(viewId, year, monthIndex).then(
-      (next) => {
-        if (!live) return;
-        setScreen(next);
-        setReadError(null);
-      },
-      (reason) => {
-        logFailure("Could not read the budgets")(reason);
-        if (live) setReadError(toBridgeError(reason).message);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [viewId, revision, year, monthIndex]);
+  const { figures: screen, readError } = useViewFigures<BudgetsScreenData>(
+    viewId,
+    revision,
+    (id) => (year === undefined || monthIndex === undefined ? null : budgets.screen(id, year, monthIndex)),
+    logFailure("Could not read the budgets"),
+    [year, monthIndex],
+  );
 
   const goToMonth = (index: number) => activeMonth.move(() => month.goToMonth(index));
   const swipe = useMonthSwipe(active, STAYS_IN_YEAR, (move: SwipeMove) => {
     if (move.to === "month") goToMonth(move.index);
   });
 
-  const openAdd = () => {
-    if (adding) {
-      setAddOpen(true);
-      return;
-    }
-    if (viewId === null) return;
-    budgets.newDialog(viewId).then((dialog) => {
-      setAdding(dialog);
-      setAddOpen(true);
-    }, logFailure("Could not open the New dialog"));
-  };
-
-  const create = (fields: BudgetFields) => {
-    setAddOpen(false);
-    if (viewId === null || !adding) return;
-    setAdding({ ...adding, fields });
-    budgets.create(viewId, fields).then((answer) => {
-      setAdding((current) => (current ? { ...current, fields: answer.fields } : current));
-      if (answer.budgetId !== "") changed();
-    }, logFailure("Could not create the budget"));
-  };
+  // A blank name keeps the New dialog's fields for the next open.
+  const adding = useKeptAddDialog<BudgetFields, BudgetDialog>({
+    ask: () => (viewId === null ? null : budgets.newDialog(viewId)),
+    send: (fields) =>
+      viewId === null
+        ? null
+        : budgets.create(viewId, fields).then((answer) => ({ created: answer.budgetId !== "", fields: answer.fields })),
+    onCreated: changed,
+    onAskFailure: logFailure("Could not open the New dialog"),
+    onSendFailure: logFailure("Could not create the budget"),
+  });
 
   const openEdit = (budgetId: string, iconIsEmoji: boolean) => {
     if (viewId === null) return;
@@ -143,7 +119,7 @@ export function BudgetsScreen(): VNode {
           </h1>
           {loading && screen && <ViewRefreshing />}
         </div>
-        <button type="button" class="money-add" aria-label="Add budget" title="Add budget" onClick={openAdd}>
+        <button type="button" class="money-add" aria-label="Add budget" title="Add budget" onClick={adding.open}>
           <PlusIcon size={20} />
         </button>
       </header>
@@ -183,7 +159,7 @@ export function BudgetsScreen(): VNode {
       ) : (
         <ViewLoading />
       )}
-      {addOpen && adding && <BudgetForm dialog={adding} onCancel={() => setAddOpen(false)} onConfirm={create} />}
+      {adding.shown && <BudgetForm dialog={adding.shown} onCancel={adding.close} onConfirm={adding.create} />}
       {editing && (
         <BudgetForm
           dialog={editing.dialog}

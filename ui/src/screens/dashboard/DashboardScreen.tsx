@@ -2,12 +2,13 @@
 // the screen's own store view, asked again whenever that view moves on.
 import type { VNode } from "preact";
 import { createPortal } from "preact/compat";
-import { useCallback, useEffect, useState } from "preact/hooks";
+import { useCallback, useEffect } from "preact/hooks";
 import { useLayoutRefresh } from "../../app/layout/layoutContext";
 import { useRouter } from "../../app/router";
 import { dashboard, toBridgeError, type Dashboard } from "../../bridge";
 import { PlusIcon } from "../../common/icons";
 import { useStoreView } from "../common/useStoreView";
+import { useViewFigures } from "../common/useViewFigures";
 import { ViewError, ViewLoading } from "../common/ViewStatus";
 import { useWideLayout } from "../transactions/useWideLayout";
 import { BalanceSection } from "./BalanceSection";
@@ -27,29 +28,15 @@ export function DashboardScreen(): VNode {
   const { viewId, revision, loading, error, reload } = useStoreView();
   const { navigate } = useRouter();
   const wide = useWideLayout();
-  const [figures, setFigures] = useState<Dashboard | null>(null);
-  const [readError, setReadError] = useState<string | null>(null);
 
   useLayoutRefresh(useCallback(() => reload().catch(logFailure("Could not read the ledger again")), [reload]));
 
-  useEffect(() => {
-    if (viewId === null) return;
-    let live = true;
-    dashboard.figures(viewId).then(
-      (next) => {
-        if (!live) return;
-        setFigures(next);
-        setReadError(null);
-      },
-      (reason) => {
-        logFailure("Could not read the figures")(reason);
-        if (live) setReadError(toBridgeError(reason).message);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [viewId, revision]);
+  const { figures, readError } = useViewFigures<Dashboard>(
+    viewId,
+    revision,
+    (id) => dashboard.figures(id),
+    logFailure("Could not read the figures"),
+  );
 
   // The first figures drawn in this page's life are marked, so that the time
   // from the program's start to a usable home screen can be measured.

@@ -7,12 +7,8 @@ import { useState } from "preact/hooks";
 import type { GoalFields, NewGoalDialog, ProgressDialog } from "../../bridge";
 import { Dialog } from "../../common/Dialog";
 import { TargetIcon } from "../../common/icons";
-import { ColorSwatches } from "../common/ColorSwatches";
-import { EmojiIconPicker } from "../common/EmojiIconPicker";
+import { AmountInput, ColorField, IconNameRow } from "../common/MoneyFormFields";
 import { useFocusOnOpen } from "../common/useFocusOnOpen";
-import "../common/moneyCards.css";
-
-const readValue = (event: Event) => (event.currentTarget as HTMLInputElement).value;
 
 export function NewGoalForm({
   dialog,
@@ -24,7 +20,6 @@ export function NewGoalForm({
   onCreate(fields: GoalFields): void;
 }): VNode {
   const [fields, setFields] = useState<GoalFields>(dialog.fields);
-  const nameRef = useFocusOnOpen();
   const set = (change: Partial<GoalFields>) => setFields((current) => ({ ...current, ...change }));
   return (
     <Dialog labelledBy="goal-dialog-title" onClose={onCancel} class="goal-dialog">
@@ -38,40 +33,25 @@ export function NewGoalForm({
         <h2 id="goal-dialog-title" class="money-dialog-title">
           {dialog.title}
         </h2>
-        <div class="money-icon-name">
-          <EmojiIconPicker
-            value={fields.icon}
-            color={fields.color}
-            glyph={<TargetIcon size={22} />}
-            onChange={(icon) => set({ icon })}
-          />
-          <input
-            ref={nameRef}
-            id="goal-name"
-            class="field-input"
-            aria-label="Name"
-            placeholder={dialog.namePlaceholder}
-            value={fields.name}
-            spellcheck={false}
-            autoComplete="off"
-            onInput={(event) => set({ name: readValue(event) })}
-          />
-        </div>
-        <input
+        <IconNameRow
+          nameId="goal-name"
+          icon={fields.icon}
+          color={fields.color}
+          glyph={<TargetIcon size={22} />}
+          name={fields.name}
+          label="Name"
+          placeholder={dialog.namePlaceholder}
+          onIcon={(icon) => set({ icon })}
+          onName={(name) => set({ name })}
+        />
+        <AmountInput
           id="goal-target"
-          class="field-input"
-          type="number"
-          inputMode="decimal"
-          step="any"
-          aria-label="Target"
+          label="Target"
           placeholder={dialog.targetPlaceholder}
           value={fields.target}
-          onInput={(event) => set({ target: readValue(event) })}
+          onValue={(target) => set({ target })}
         />
-        <div class="money-field">
-          <span class="field-label">Color</span>
-          <ColorSwatches value={fields.color} colors={dialog.colorSwatches} onChange={(color) => set({ color })} />
-        </div>
+        <ColorField value={fields.color} colors={dialog.colorSwatches} onChange={(color) => set({ color })} />
         <div class="money-dialog-buttons">
           <button type="button" class="btn btn-secondary" onClick={onCancel}>
             {dialog.cancelLabel}
@@ -113,17 +93,13 @@ export function ProgressForm({
         <p id="progress-dialog-message" class="money-dialog-message">
           {dialog.message}
         </p>
-        <input
-          ref={amountRef}
+        <AmountInput
           id="progress-amount"
-          class="field-input"
-          type="number"
-          inputMode="decimal"
-          step="any"
-          aria-label="Amount"
+          label="Amount"
           placeholder={dialog.placeholder}
           value={amount}
-          onInput={(event) => setAmount(readValue(event))}
+          inputRef={amountRef}
+          onValue={setAmount}
         />
         <div class="money-dialog-buttons">
           <button type="button" class="btn btn-secondary" onClick={onCancel}>

@@ -3,7 +3,7 @@
 // text and accent and decides what each dialog starts with and changes; this
 // file draws them and keeps the fields while the user types.
 import type { VNode } from "preact";
-import { useCallback, useEffect, useState } from "preact/hooks";
+import { useCallback, useState } from "preact/hooks";
 import { useLayoutRefresh } from "../../app/layout/layoutContext";
 import {
   goals,
@@ -17,7 +17,9 @@ import {
 import { PlusIcon } from "../../common/icons";
 import { ConfirmDialog } from "../common/ConfirmDialog";
 import { MoneyEmpty } from "../common/MoneyEmpty";
+import { useKeptAddDialog } from "../common/useKeptAddDialog";
 import { useStoreView } from "../common/useStoreView";
+import { useViewFigures } from "../common/useViewFigures";
 import { ViewError, ViewLoading, ViewRefreshing } from "../common/ViewStatus";
 import { GoalCardView } from "./GoalCardView";
 import { NewGoalForm, ProgressForm } from "./GoalDialogs";
@@ -32,55 +34,29 @@ function logFailure(what: string) {
 
 export function GoalsScreen(): VNode {
   const { viewId, revision, loading, error, changed, reload } = useStoreView();
-  const [screen, setScreen] = useState<GoalsScreenData | null>(null);
-  const [readError, setReadError] = useState<string | null>(null);
-  // The New dialog's fields outlive its closing: a blank name keeps them.
-  const [adding, setAdding] = useState<NewGoalDialog | null>(null);
-  const [addOpen, setAddOpen] = useState(false);
   const [progress, setProgress] = useState<ProgressDialog | null>(null);
   const [deleting, setDeleting] = useState<{ goalId: string; confirmation: Confirmation } | null>(null);
 
   useLayoutRefresh(useCallback(() => reload().catch(logFailure("Could not read the ledger again")), [reload]));
 
-  useEffect(() => {
-    if (viewId === null) return;
-    let live = true;
-    goals.screen(viewId).then(
-      (next) => {
-        if (!live) return;
-        setScreen(next);
-        setReadError(null);
-      },
-      (reason) => {
-        logFailure("Could not read the goals")(reason);
-        if (live) setReadError(toBridgeError(reason).message);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [viewId, revision]);
+  const { figures: screen, readError } = useViewFigures<GoalsScreenData>(
+    viewId,
+    revision,
+    (id) => goals.screen(id),
+    logFailure("Could not read the goals"),
+  );
 
-  const openAdd = () => {
-    if (adding) {
-      setAddOpen(true);
-      return;
-    }
-    goals.newDialog().then((dialog) => {
-      setAdding(dialog);
-      setAddOpen(true);
-    }, logFailure("Could not open the New Goal dialog"));
-  };
-
-  const create = (fields: GoalFields) => {
-    setAddOpen(false);
-    if (viewId === null || !adding) return;
-    setAdding({ ...adding, fields });
-    goals.create(viewId, fields).then((answer) => {
-      setAdding((current) => (current ? { ...current, fields: answer.fields } : current));
-      if (answer.goalId !== "") changed();
-    }, logFailure("Could not create the goal"));
-  };
+  // A blank name keeps the New dialog's fields for the next open.
+  const adding = useKeptAddDialog<GoalFields, NewGoalDialog>({
+    ask: () => goals.newDialog(),
+    send: (fields) =>
+      viewId === null
+        ? null
+        : goals.create(viewId, fields).then((answer) => ({ created: answer.goalId !== "", fields: answer.fields })),
+    onCreated: changed,
+    onAskFailure: logFailure("Could not open the New Goal dialog"),
+    onSendFailure: logFailure("Could not create the goal"),
+  });
 
   const openProgress = (goalId: string) => {
     if (viewId === null) return;
@@ -121,7 +97,7 @@ export function GoalsScreen(): VNode {
           </h1>
           {loading && screen && <ViewRefreshing />}
         </div>
-        <button type="button" class="money-add" aria-label="Add goal" title="Add goal" onClick={openAdd}>
+        <button type="button" class="money-add" aria-label="Add goal" title="Add goal" onClick={adding.open}>
           <PlusIcon size={20} />
         </button>
       </header>
@@ -147,7 +123,7 @@ export function GoalsScreen(): VNode {
       ) : (
         <ViewLoading />
       )}
-      {addOpen && adding && <NewGoalForm dialog={adding} onCancel={() => setAddOpen(false)} onCreate={create} />}
+      {adding.shown && <NewGoalForm dialog={adding.shown} onCancel={adding.close} onCreate={adding.create} />}
       {progress && <ProgressForm dialog={progress} onCancel={() => setProgress(null)} onAdd={addProgress} />}
       {deleting && (
         <ConfirmDialog

@@ -2,18 +2,11 @@
 // hand them back; what they start with and which currencies they offer come
 // from the core's dialog answers.
 import type { VNode } from "preact";
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useState } from "preact/hooks";
 import type { AddWalletDialog, EditWalletDialog, WalletFields } from "../../bridge";
 import { Dialog } from "../../common/Dialog";
 import { CloseIcon, WalletIcon } from "../../common/icons";
-import { ColorSwatches } from "../common/ColorSwatches";
-import { EmojiIconPicker } from "../common/EmojiIconPicker";
-
-function useFocusOnOpen() {
-  const ref = useRef<HTMLInputElement>(null);
-  useEffect(() => ref.current?.focus(), []);
-  return ref;
-}
+import { ColorField, IconNameRow } from "../common/MoneyFormFields";
 
 function CurrencySelect({
   id,
@@ -29,7 +22,7 @@ function CurrencySelect({
   return (
     <select
       id={id}
-      class="field-input wallet-currency"
+      class="field-input money-select"
       aria-label="Currency"
       value={value}
       onChange={(event) => onValue((event.currentTarget as HTMLSelectElement).value)}
@@ -53,47 +46,37 @@ export function AddWalletForm({
   onCreate(fields: WalletFields): void;
 }): VNode {
   const [fields, setFields] = useState<WalletFields>(dialog.fields);
-  const nameRef = useFocusOnOpen();
   const set = (change: Partial<WalletFields>) => setFields((current) => ({ ...current, ...change }));
   return (
     <Dialog labelledBy="add-wallet-title" onClose={onCancel} class="wallet-dialog">
       <form
-        class="wallet-form"
+        class="money-form"
         onSubmit={(event) => {
           event.preventDefault();
           onCreate(fields);
         }}
       >
-        <h2 id="add-wallet-title" class="wallet-dialog-title">
+        <h2 id="add-wallet-title" class="money-dialog-title">
           Add Wallet
         </h2>
-        <div class="wallet-icon-name">
-          <EmojiIconPicker value={fields.icon} color={fields.color} onChange={(icon) => set({ icon })} />
-          <input
-            ref={nameRef}
-            id="add-wallet-name"
-            class="field-input"
-            aria-label="Name"
-            placeholder="Wallet name"
-            value={fields.name}
-            spellcheck={false}
-            autoComplete="off"
-            onInput={(event) => set({ name: (event.currentTarget as HTMLInputElement).value })}
-          />
-        </div>
+        <IconNameRow
+          nameId="add-wallet-name"
+          icon={fields.icon}
+          color={fields.color}
+          name={fields.name}
+          label="Name"
+          placeholder="Wallet name"
+          onIcon={(icon) => set({ icon })}
+          onName={(name) => set({ name })}
+        />
         <CurrencySelect
           id="add-wallet-currency"
           value={fields.currency}
           currencies={dialog.currencies}
           onValue={(currency) => set({ currency })}
         />
-        <div class="wallet-field">
-          <span class="field-label" id="add-wallet-color">
-            Color
-          </span>
-          <ColorSwatches value={fields.color} onChange={(color) => set({ color })} />
-        </div>
-        <div class="wallet-dialog-buttons">
+        <ColorField value={fields.color} labelId="add-wallet-color" onChange={(color) => set({ color })} />
+        <div class="money-dialog-buttons">
           <button type="button" class="btn btn-secondary" onClick={onCancel}>
             Cancel
           </button>
@@ -131,52 +114,43 @@ export function EditWalletForm({
 }): VNode {
   const [fields, setFields] = useState<WalletFields>(dialog.fields);
   const [iconIsEmoji, setIconIsEmoji] = useState(dialog.iconIsEmoji);
-  const nameRef = useFocusOnOpen();
   useFrozenScroll();
   const set = (change: Partial<WalletFields>) => setFields((current) => ({ ...current, ...change }));
   const canSave = fields.name.trim() !== "";
   return (
     <Dialog labelledBy="edit-wallet-title" onClose={onCancel} class="wallet-dialog">
       <form
-        class="wallet-form"
+        class="money-form"
         onSubmit={(event) => {
           event.preventDefault();
           if (canSave) onSave(fields);
         }}
       >
-        <h2 id="edit-wallet-title" class="wallet-dialog-title">
+        <h2 id="edit-wallet-title" class="money-dialog-title">
           Edit Wallet
         </h2>
         <button type="button" class="dialog-close" aria-label="Close" onClick={onCancel}>
           <CloseIcon />
         </button>
-        <div class="wallet-field">
+        <div class="money-field">
           <label class="field-label" for="edit-wallet-name">
             Icon &amp; Name
           </label>
-          <div class="wallet-icon-name">
-            <EmojiIconPicker
-              value={fields.icon}
-              iconIsEmoji={iconIsEmoji}
-              color={fields.color}
-              glyph={<WalletIcon size={22} />}
-              onChange={(icon) => {
-                setIconIsEmoji(true);
-                set({ icon });
-              }}
-            />
-            <input
-              ref={nameRef}
-              id="edit-wallet-name"
-              class="field-input"
-              value={fields.name}
-              spellcheck={false}
-              autoComplete="off"
-              onInput={(event) => set({ name: (event.currentTarget as HTMLInputElement).value })}
-            />
-          </div>
+          <IconNameRow
+            nameId="edit-wallet-name"
+            icon={fields.icon}
+            iconIsEmoji={iconIsEmoji}
+            color={fields.color}
+            glyph={<WalletIcon size={22} />}
+            name={fields.name}
+            onIcon={(icon) => {
+              setIconIsEmoji(true);
+              set({ icon });
+            }}
+            onName={(name) => set({ name })}
+          />
         </div>
-        <div class="wallet-field">
+        <div class="money-field">
           <label class="field-label" for="edit-wallet-currency">
             Currency
           </label>
@@ -187,11 +161,8 @@ export function EditWalletForm({
             onValue={(currency) => set({ currency })}
           />
         </div>
-        <div class="wallet-field">
-          <span class="field-label">Color</span>
-          <ColorSwatches value={fields.color} onChange={(color) => set({ color })} />
-        </div>
-        <div class="wallet-dialog-buttons">
+        <ColorField value={fields.color} onChange={(color) => set({ color })} />
+        <div class="money-dialog-buttons">
           <button type="button" class="btn btn-secondary" onClick={onCancel}>
             Cancel
           </button>

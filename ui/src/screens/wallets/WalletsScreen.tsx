@@ -3,7 +3,7 @@
 // each dialog starts with and changes come from the core; this file draws them
 // and keeps the fields while the user types.
 import type { VNode } from "preact";
-import { useCallback, useEffect, useState } from "preact/hooks";
+import { useCallback, useState } from "preact/hooks";
 import { useLayoutRefresh } from "../../app/layout/layoutContext";
 import { useRouter } from "../../app/router";
 import {
@@ -18,10 +18,13 @@ import {
 } from "../../bridge";
 import { PlusIcon, WalletIcon } from "../../common/icons";
 import { PencilIcon, TrashIcon } from "../common/actionIcons";
+import { useKeptAddDialog } from "../common/useKeptAddDialog";
 import { useStoreView } from "../common/useStoreView";
+import { useViewFigures } from "../common/useViewFigures";
 import { ViewError, ViewLoading, ViewRefreshing } from "../common/ViewStatus";
 import { ConfirmDialog } from "../common/ConfirmDialog";
 import { AddWalletForm, EditWalletForm } from "./WalletDialogs";
+import "../common/moneyCards.css";
 import "./wallets.css";
 
 function logFailure(what: string) {
@@ -31,56 +34,30 @@ function logFailure(what: string) {
 export function WalletsScreen(): VNode {
   const { viewId, revision, loading, error, changed, reload } = useStoreView();
   const { navigate } = useRouter();
-  const [screen, setScreen] = useState<WalletsScreenData | null>(null);
-  const [readError, setReadError] = useState<string | null>(null);
-  // The Add dialog's fields outlive its closing: a blank name keeps them.
-  const [adding, setAdding] = useState<AddWalletDialog | null>(null);
-  const [addOpen, setAddOpen] = useState(false);
   const [editing, setEditing] = useState<EditWalletDialog | null>(null);
   const [deleting, setDeleting] = useState<{ walletId: string; confirmation: Confirmation } | null>(null);
 
   // Pulling the list down reads the ledger again into this screen's view.
   useLayoutRefresh(useCallback(() => reload().catch(logFailure("Could not read the ledger again")), [reload]));
 
-  useEffect(() => {
-    if (viewId === null) return;
-    let live = true;
-    wallets.screen(viewId).then(
-      (next) => {
-        if (!live) return;
-        setScreen(next);
-        setReadError(null);
-      },
-      (reason) => {
-        logFailure("Could not read the wallets")(reason);
-        if (live) setReadError(toBridgeError(reason).message);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [viewId, revision]);
+  const { figures: screen, readError } = useViewFigures<WalletsScreenData>(
+    viewId,
+    revision,
+    (id) => wallets.screen(id),
+    logFailure("Could not read the wallets"),
+  );
 
-  const openAdd = () => {
-    if (adding) {
-      setAddOpen(true);
-      return;
-    }
-    wallets.addDialog().then((dialog) => {
-      setAdding(dialog);
-      setAddOpen(true);
-    }, logFailure("Could not open the Add dialog"));
-  };
-
-  const create = (fields: WalletFields) => {
-    setAddOpen(false);
-    if (viewId === null || !adding) return;
-    setAdding({ ...adding, fields });
-    wallets.add(viewId, fields).then((answer) => {
-      setAdding((current) => (current ? { ...current, fields: answer.fields } : current));
-      if (answer.walletId !== "") changed();
-    }, logFailure("Could not add the wallet"));
-  };
+  // A blank name keeps the Add dialog's fields for the next open.
+  const adding = useKeptAddDialog<WalletFields, AddWalletDialog>({
+    ask: () => wallets.addDialog(),
+    send: (fields) =>
+      viewId === null
+        ? null
+        : wallets.add(viewId, fields).then((answer) => ({ created: answer.walletId !== "", fields: answer.fields })),
+    onCreated: changed,
+    onAskFailure: logFailure("Could not open the Add dialog"),
+    onSendFailure: logFailure("Could not add the wallet"),
+  });
 
   const openEdit = (walletId: string) => {
     if (viewId === null) return;
@@ -111,15 +88,15 @@ export function WalletsScreen(): VNode {
   };
 
   return (
-    <section class="wallets-screen" aria-labelledby="wallets-title">
-      <header class="wallets-header">
+    <section class="money-screen wallets-screen" aria-labelledby="wallets-title">
+      <header class="money-header">
         <div class="view-heading">
-          <h1 id="wallets-title" class="wallets-title">
+          <h1 id="wallets-title" class="money-title wallets-title">
             Wallets
           </h1>
           {loading && screen && <ViewRefreshing />}
         </div>
-        <button type="button" class="wallets-add" aria-label="Add wallet" title="Add wallet" onClick={openAdd}>
+        <button type="button" class="money-add wallets-add" aria-label="Add wallet" title="Add wallet" onClick={adding.open}>
           <PlusIcon size={20} />
         </button>
       </header>
@@ -143,9 +120,7 @@ export function WalletsScreen(): VNode {
       ) : (
         <ViewLoading />
       )}
-      {addOpen && adding && (
-        <AddWalletForm dialog={adding} onCancel={() => setAddOpen(false)} onCreate={create} />
-      )}
+      {adding.shown && <AddWalletForm dialog={adding.shown} onCancel={adding.close} onCreate={adding.create} />}
       {editing && <EditWalletForm dialog={editing} onCancel={() => setEditing(null)} onSave={save} />}
       {deleting && (
         <ConfirmDialog
@@ -171,15 +146,15 @@ function WalletCardView({ card, canDelete, onOpen, onEdit, onDelete }: CardProps
   const titleId = `wallet-name-${card.id}`;
   return (
     <article
-      class="wallet-card"
+      class="money-card wallet-card"
       data-wallet-id={card.id}
       aria-labelledby={titleId}
       style={{ "--wallet-color": card.color }}
       onClick={onOpen}
     >
-      <span class="wallet-card-band" style={{ background: card.color }} />
+      <span class="money-card-band wallet-card-band" style={{ background: card.color }} />
       <div class="wallet-card-top">
-        <span class="wallet-card-icon" style={{ background: `${card.color}20` }}>
+        <span class="money-tile" style={{ background: `${card.color}20` }}>
           {card.iconIsEmoji ? (
             <span class="wallet-card-emoji">{card.icon}</span>
           ) : (
@@ -204,14 +179,14 @@ function WalletCardView({ card, canDelete, onOpen, onEdit, onDelete }: CardProps
           </a>
           <span class="wallet-card-currency">{card.currency.toUpperCase()}</span>
         </div>
-        <div class="wallet-card-actions" onClick={(event) => event.stopPropagation()}>
-          <button type="button" class="wallet-card-action" aria-label={`Edit ${card.name}`} title="Edit" onClick={onEdit}>
+        <div class="money-card-actions wallet-card-actions" onClick={(event) => event.stopPropagation()}>
+          <button type="button" class="money-card-action" aria-label={`Edit ${card.name}`} title="Edit" onClick={onEdit}>
             <PencilIcon />
           </button>
           {canDelete && (
             <button
               type="button"
-              class="wallet-card-action is-danger"
+              class="money-card-action is-danger"
               aria-label={`Delete ${card.name}`}
               title="Delete"
               onClick={onDelete}

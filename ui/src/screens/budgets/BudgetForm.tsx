@@ -5,8 +5,8 @@
 import type { VNode } from "preact";
 import { useState } from "preact/hooks";
 import type { BudgetDialog, BudgetFields } from "../../bridge";
-import { Dialog } from "../../common/Dialog";
-import { AmountInput, ColorField, IconNameRow } from "../common/MoneyFormFields";
+import { AmountInput, ColorField, IconNameRow, MoneyDialogForm } from "../common/MoneyFormFields";
+import { useFocusOnOpen } from "../common/useFocusOnOpen";
 import "../common/moneyCards.css";
 
 interface Props {
@@ -21,64 +21,55 @@ const readValue = (event: Event) => (event.currentTarget as HTMLSelectElement).v
 
 export function BudgetForm({ dialog, iconIsEmoji: startsAsEmoji = true, onCancel, onConfirm }: Props): VNode {
   const [fields, setFields] = useState<BudgetFields>(dialog.fields);
+  const nameRef = useFocusOnOpen();
   const [iconIsEmoji, setIconIsEmoji] = useState(startsAsEmoji);
   const set = (change: Partial<BudgetFields>) => setFields((current) => ({ ...current, ...change }));
   return (
-    <Dialog labelledBy="budget-dialog-title" onClose={onCancel} class="budget-dialog">
-      <form
-        class="money-form"
-        onSubmit={(event) => {
-          event.preventDefault();
-          onConfirm(fields);
+    <MoneyDialogForm
+      titleId="budget-dialog-title"
+      title={dialog.title}
+      boxClass="budget-dialog"
+      cancelLabel={dialog.cancelLabel}
+      confirmLabel={dialog.confirmLabel}
+      onCancel={onCancel}
+      onConfirm={() => onConfirm(fields)}
+    >
+      <IconNameRow
+        nameId="budget-name"
+        icon={fields.icon}
+        iconIsEmoji={iconIsEmoji}
+        color={fields.color}
+        name={fields.name}
+        nameRef={nameRef}
+        label="Name"
+        placeholder={dialog.namePlaceholder}
+        onIcon={(icon) => {
+          setIconIsEmoji(true);
+          set({ icon });
         }}
+        onName={(name) => set({ name })}
+      />
+      <AmountInput
+        id="budget-limit"
+        label="Limit"
+        placeholder={dialog.limitPlaceholder}
+        value={fields.limit}
+        onValue={(limit) => set({ limit })}
+      />
+      <select
+        id="budget-category"
+        class="field-input money-select"
+        aria-label="Category"
+        value={fields.categoryId}
+        onChange={(event) => set({ categoryId: readValue(event) })}
       >
-        <h2 id="budget-dialog-title" class="money-dialog-title">
-          {dialog.title}
-        </h2>
-        <IconNameRow
-          nameId="budget-name"
-          icon={fields.icon}
-          iconIsEmoji={iconIsEmoji}
-          color={fields.color}
-          name={fields.name}
-          label="Name"
-          placeholder={dialog.namePlaceholder}
-          onIcon={(icon) => {
-            setIconIsEmoji(true);
-            set({ icon });
-          }}
-          onName={(name) => set({ name })}
-        />
-        <AmountInput
-          id="budget-limit"
-          label="Limit"
-          placeholder={dialog.limitPlaceholder}
-          value={fields.limit}
-          onValue={(limit) => set({ limit })}
-        />
-        <select
-          id="budget-category"
-          class="field-input money-select"
-          aria-label="Category"
-          value={fields.categoryId}
-          onChange={(event) => set({ categoryId: readValue(event) })}
-        >
-          {dialog.categories.map((category) => (
-            <option key={category.id} value={category.id}>
-              {category.name}
-            </option>
-          ))}
-        </select>
-        <ColorField value={fields.color} onChange={(color) => set({ color })} />
-        <div class="money-dialog-buttons">
-          <button type="button" class="btn btn-secondary" onClick={onCancel}>
-            {dialog.cancelLabel}
-          </button>
-          <button type="submit" class="btn btn-primary">
-            {dialog.confirmLabel}
-          </button>
-        </div>
-      </form>
-    </Dialog>
+        {dialog.categories.map((category) => (
+          <option key={category.id} value={category.id}>
+            {category.name}
+          </option>
+        ))}
+      </select>
+      <ColorField value={fields.color} onChange={(color) => set({ color })} />
+    </MoneyDialogForm>
   );
 }

@@ -1,14 +1,68 @@
-// The fields the money screens' editor dialogs share: the icon picker beside
-// the name (which takes the cursor when the dialog opens), a decimal amount
-// and the colour swatches. They only draw the values they are given and hand
-// every change back.
-import type { Ref, VNode } from "preact";
+// What the money screens' editor dialogs share: the dialog's form with its
+// title and Cancel/confirm buttons, the icon picker beside the name, a decimal
+// amount and the colour swatches. They only draw the values they are given and hand every change
+// back.
+import type { ComponentChildren, Ref, VNode } from "preact";
+import { Dialog } from "../../common/Dialog";
 import { ColorSwatches } from "./ColorSwatches";
 import { EmojiIconPicker } from "./EmojiIconPicker";
-import { useFocusOnOpen } from "./useFocusOnOpen";
 import "./moneyCards.css";
 
 const readValue = (event: Event) => (event.currentTarget as HTMLInputElement).value;
+
+interface DialogFormProps {
+  titleId: string;
+  title: ComponentChildren;
+  // Sizes the dialog box like the screen's other dialogs.
+  boxClass: string;
+  describedBy?: string;
+  cancelLabel: string;
+  confirmLabel: string;
+  // False greys the confirm button out and Enter does nothing.
+  canConfirm?: boolean;
+  onCancel(): void;
+  onConfirm(): void;
+  // Drawn between the title and the buttons.
+  children: ComponentChildren;
+}
+
+export function MoneyDialogForm({
+  titleId,
+  title,
+  boxClass,
+  describedBy,
+  cancelLabel,
+  confirmLabel,
+  canConfirm = true,
+  onCancel,
+  onConfirm,
+  children,
+}: DialogFormProps): VNode {
+  return (
+    <Dialog labelledBy={titleId} describedBy={describedBy} onClose={onCancel} class={boxClass}>
+      <form
+        class="money-form"
+        onSubmit={(event) => {
+          event.preventDefault();
+          if (canConfirm) onConfirm();
+        }}
+      >
+        <h2 id={titleId} class="money-dialog-title">
+          {title}
+        </h2>
+        {children}
+        <div class="money-dialog-buttons">
+          <button type="button" class="btn btn-secondary" onClick={onCancel}>
+            {cancelLabel}
+          </button>
+          <button type="submit" class="btn btn-primary" disabled={!canConfirm}>
+            {confirmLabel}
+          </button>
+        </div>
+      </form>
+    </Dialog>
+  );
+}
 
 interface IconNameProps {
   nameId: string;
@@ -18,6 +72,9 @@ interface IconNameProps {
   color: string;
   glyph?: VNode;
   name: string;
+  // From the dialog's useFocusOnOpen: the dialog must have drawn first, so that
+  // it still sees its opener as the element to give the focus back to.
+  nameRef: Ref<HTMLInputElement>;
   // The name's accessible name when no visible label points at it.
   label?: string;
   placeholder?: string;
@@ -25,8 +82,7 @@ interface IconNameProps {
   onName(name: string): void;
 }
 
-export function IconNameRow({ nameId, icon, iconIsEmoji, color, glyph, name, label, placeholder, onIcon, onName }: IconNameProps): VNode {
-  const nameRef = useFocusOnOpen();
+export function IconNameRow({ nameId, icon, iconIsEmoji, color, glyph, name, nameRef, label, placeholder, onIcon, onName }: IconNameProps): VNode {
   return (
     <div class="money-icon-name">
       <EmojiIconPicker value={icon} iconIsEmoji={iconIsEmoji} color={color} glyph={glyph} onChange={onIcon} />

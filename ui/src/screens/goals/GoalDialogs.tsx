@@ -5,9 +5,8 @@
 import type { VNode } from "preact";
 import { useState } from "preact/hooks";
 import type { GoalFields, NewGoalDialog, ProgressDialog } from "../../bridge";
-import { Dialog } from "../../common/Dialog";
 import { TargetIcon } from "../../common/icons";
-import { AmountInput, ColorField, IconNameRow } from "../common/MoneyFormFields";
+import { AmountInput, ColorField, IconNameRow, MoneyDialogForm } from "../common/MoneyFormFields";
 import { useFocusOnOpen } from "../common/useFocusOnOpen";
 
 export function NewGoalForm({
@@ -20,48 +19,39 @@ export function NewGoalForm({
   onCreate(fields: GoalFields): void;
 }): VNode {
   const [fields, setFields] = useState<GoalFields>(dialog.fields);
+  const nameRef = useFocusOnOpen();
   const set = (change: Partial<GoalFields>) => setFields((current) => ({ ...current, ...change }));
   return (
-    <Dialog labelledBy="goal-dialog-title" onClose={onCancel} class="goal-dialog">
-      <form
-        class="money-form"
-        onSubmit={(event) => {
-          event.preventDefault();
-          onCreate(fields);
-        }}
-      >
-        <h2 id="goal-dialog-title" class="money-dialog-title">
-          {dialog.title}
-        </h2>
-        <IconNameRow
-          nameId="goal-name"
-          icon={fields.icon}
-          color={fields.color}
-          glyph={<TargetIcon size={22} />}
-          name={fields.name}
-          label="Name"
-          placeholder={dialog.namePlaceholder}
-          onIcon={(icon) => set({ icon })}
-          onName={(name) => set({ name })}
-        />
-        <AmountInput
-          id="goal-target"
-          label="Target"
-          placeholder={dialog.targetPlaceholder}
-          value={fields.target}
-          onValue={(target) => set({ target })}
-        />
-        <ColorField value={fields.color} colors={dialog.colorSwatches} onChange={(color) => set({ color })} />
-        <div class="money-dialog-buttons">
-          <button type="button" class="btn btn-secondary" onClick={onCancel}>
-            {dialog.cancelLabel}
-          </button>
-          <button type="submit" class="btn btn-primary">
-            {dialog.confirmLabel}
-          </button>
-        </div>
-      </form>
-    </Dialog>
+    <MoneyDialogForm
+      titleId="goal-dialog-title"
+      title={dialog.title}
+      boxClass="goal-dialog"
+      cancelLabel={dialog.cancelLabel}
+      confirmLabel={dialog.confirmLabel}
+      onCancel={onCancel}
+      onConfirm={() => onCreate(fields)}
+    >
+      <IconNameRow
+        nameId="goal-name"
+        icon={fields.icon}
+        color={fields.color}
+        glyph={<TargetIcon size={22} />}
+        name={fields.name}
+        nameRef={nameRef}
+        label="Name"
+        placeholder={dialog.namePlaceholder}
+        onIcon={(icon) => set({ icon })}
+        onName={(name) => set({ name })}
+      />
+      <AmountInput
+        id="goal-target"
+        label="Target"
+        placeholder={dialog.targetPlaceholder}
+        value={fields.target}
+        onValue={(target) => set({ target })}
+      />
+      <ColorField value={fields.color} colors={dialog.colorSwatches} onChange={(color) => set({ color })} />
+    </MoneyDialogForm>
   );
 }
 
@@ -79,37 +69,27 @@ export function ProgressForm({
   const [amount, setAmount] = useState("");
   const amountRef = useFocusOnOpen();
   return (
-    <Dialog labelledBy="progress-dialog-title" describedBy="progress-dialog-message" onClose={onCancel} class="goal-dialog">
-      <form
-        class="money-form"
-        onSubmit={(event) => {
-          event.preventDefault();
-          onAdd(amount);
-        }}
-      >
-        <h2 id="progress-dialog-title" class="money-dialog-title">
-          {dialog.title}
-        </h2>
-        <p id="progress-dialog-message" class="money-dialog-message">
-          {dialog.message}
-        </p>
-        <AmountInput
-          id="progress-amount"
-          label="Amount"
-          placeholder={dialog.placeholder}
-          value={amount}
-          inputRef={amountRef}
-          onValue={setAmount}
-        />
-        <div class="money-dialog-buttons">
-          <button type="button" class="btn btn-secondary" onClick={onCancel}>
-            {dialog.cancelLabel}
-          </button>
-          <button type="submit" class="btn btn-primary">
-            {dialog.confirmLabel}
-          </button>
-        </div>
-      </form>
-    </Dialog>
+    <MoneyDialogForm
+      titleId="progress-dialog-title"
+      title={dialog.title}
+      boxClass="goal-dialog"
+      describedBy="progress-dialog-message"
+      cancelLabel={dialog.cancelLabel}
+      confirmLabel={dialog.confirmLabel}
+      onCancel={onCancel}
+      onConfirm={() => onAdd(amount)}
+    >
+      <p id="progress-dialog-message" class="money-dialog-message">
+        {dialog.message}
+      </p>
+      <AmountInput
+        id="progress-amount"
+        label="Amount"
+        placeholder={dialog.placeholder}
+        value={amount}
+        inputRef={amountRef}
+        onValue={setAmount}
+      />
+    </MoneyDialogForm>
   );
 }

@@ -4,9 +4,9 @@
 import type { VNode } from "preact";
 import { useEffect, useState } from "preact/hooks";
 import type { AddWalletDialog, EditWalletDialog, WalletFields } from "../../bridge";
-import { Dialog } from "../../common/Dialog";
 import { CloseIcon, WalletIcon } from "../../common/icons";
-import { ColorField, IconNameRow } from "../common/MoneyFormFields";
+import { ColorField, IconNameRow, MoneyDialogForm } from "../common/MoneyFormFields";
+import { useFocusOnOpen } from "../common/useFocusOnOpen";
 
 function CurrencySelect({
   id,
@@ -46,46 +46,37 @@ export function AddWalletForm({
   onCreate(fields: WalletFields): void;
 }): VNode {
   const [fields, setFields] = useState<WalletFields>(dialog.fields);
+  const nameRef = useFocusOnOpen();
   const set = (change: Partial<WalletFields>) => setFields((current) => ({ ...current, ...change }));
   return (
-    <Dialog labelledBy="add-wallet-title" onClose={onCancel} class="wallet-dialog">
-      <form
-        class="money-form"
-        onSubmit={(event) => {
-          event.preventDefault();
-          onCreate(fields);
-        }}
-      >
-        <h2 id="add-wallet-title" class="money-dialog-title">
-          Add Wallet
-        </h2>
-        <IconNameRow
-          nameId="add-wallet-name"
-          icon={fields.icon}
-          color={fields.color}
-          name={fields.name}
-          label="Name"
-          placeholder="Wallet name"
-          onIcon={(icon) => set({ icon })}
-          onName={(name) => set({ name })}
-        />
-        <CurrencySelect
-          id="add-wallet-currency"
-          value={fields.currency}
-          currencies={dialog.currencies}
-          onValue={(currency) => set({ currency })}
-        />
-        <ColorField value={fields.color} labelId="add-wallet-color" onChange={(color) => set({ color })} />
-        <div class="money-dialog-buttons">
-          <button type="button" class="btn btn-secondary" onClick={onCancel}>
-            Cancel
-          </button>
-          <button type="submit" class="btn btn-primary">
-            Create Wallet
-          </button>
-        </div>
-      </form>
-    </Dialog>
+    <MoneyDialogForm
+      titleId="add-wallet-title"
+      title="Add Wallet"
+      boxClass="wallet-dialog"
+      cancelLabel="Cancel"
+      confirmLabel="Create Wallet"
+      onCancel={onCancel}
+      onConfirm={() => onCreate(fields)}
+    >
+      <IconNameRow
+        nameId="add-wallet-name"
+        icon={fields.icon}
+        color={fields.color}
+        name={fields.name}
+        nameRef={nameRef}
+        label="Name"
+        placeholder="Wallet name"
+        onIcon={(icon) => set({ icon })}
+        onName={(name) => set({ name })}
+      />
+      <CurrencySelect
+        id="add-wallet-currency"
+        value={fields.currency}
+        currencies={dialog.currencies}
+        onValue={(currency) => set({ currency })}
+      />
+      <ColorField value={fields.color} labelId="add-wallet-color" onChange={(color) => set({ color })} />
+    </MoneyDialogForm>
   );
 }
 
@@ -113,64 +104,56 @@ export function EditWalletForm({
   onSave(fields: WalletFields): void;
 }): VNode {
   const [fields, setFields] = useState<WalletFields>(dialog.fields);
+  const nameRef = useFocusOnOpen();
   const [iconIsEmoji, setIconIsEmoji] = useState(dialog.iconIsEmoji);
   useFrozenScroll();
   const set = (change: Partial<WalletFields>) => setFields((current) => ({ ...current, ...change }));
   const canSave = fields.name.trim() !== "";
   return (
-    <Dialog labelledBy="edit-wallet-title" onClose={onCancel} class="wallet-dialog">
-      <form
-        class="money-form"
-        onSubmit={(event) => {
-          event.preventDefault();
-          if (canSave) onSave(fields);
-        }}
-      >
-        <h2 id="edit-wallet-title" class="money-dialog-title">
-          Edit Wallet
-        </h2>
-        <button type="button" class="dialog-close" aria-label="Close" onClick={onCancel}>
-          <CloseIcon />
-        </button>
-        <div class="money-field">
-          <label class="field-label" for="edit-wallet-name">
-            Icon &amp; Name
-          </label>
-          <IconNameRow
-            nameId="edit-wallet-name"
-            icon={fields.icon}
-            iconIsEmoji={iconIsEmoji}
-            color={fields.color}
-            glyph={<WalletIcon size={22} />}
-            name={fields.name}
-            onIcon={(icon) => {
-              setIconIsEmoji(true);
-              set({ icon });
-            }}
-            onName={(name) => set({ name })}
-          />
-        </div>
-        <div class="money-field">
-          <label class="field-label" for="edit-wallet-currency">
-            Currency
-          </label>
-          <CurrencySelect
-            id="edit-wallet-currency"
-            value={fields.currency}
-            currencies={dialog.currencies}
-            onValue={(currency) => set({ currency })}
-          />
-        </div>
-        <ColorField value={fields.color} onChange={(color) => set({ color })} />
-        <div class="money-dialog-buttons">
-          <button type="button" class="btn btn-secondary" onClick={onCancel}>
-            Cancel
-          </button>
-          <button type="submit" class="btn btn-primary" disabled={!canSave}>
-            Save
-          </button>
-        </div>
-      </form>
-    </Dialog>
+    <MoneyDialogForm
+      titleId="edit-wallet-title"
+      title="Edit Wallet"
+      boxClass="wallet-dialog"
+      cancelLabel="Cancel"
+      confirmLabel="Save"
+      canConfirm={canSave}
+      onCancel={onCancel}
+      onConfirm={() => onSave(fields)}
+    >
+      <button type="button" class="dialog-close" aria-label="Close" onClick={onCancel}>
+        <CloseIcon />
+      </button>
+      <div class="money-field">
+        <label class="field-label" for="edit-wallet-name">
+          Icon &amp; Name
+        </label>
+        <IconNameRow
+          nameId="edit-wallet-name"
+          icon={fields.icon}
+          iconIsEmoji={iconIsEmoji}
+          color={fields.color}
+          glyph={<WalletIcon size={22} />}
+          name={fields.name}
+          nameRef={nameRef}
+          onIcon={(icon) => {
+            setIconIsEmoji(true);
+            set({ icon });
+          }}
+          onName={(name) => set({ name })}
+        />
+      </div>
+      <div class="money-field">
+        <label class="field-label" for="edit-wallet-currency">
+          Currency
+        </label>
+        <CurrencySelect
+          id="edit-wallet-currency"
+          value={fields.currency}
+          currencies={dialog.currencies}
+          onValue={(currency) => set({ currency })}
+        />
+      </div>
+      <ColorField value={fields.color} onChange={(color) => set({ color })} />
+    </MoneyDialogForm>
   );
 }

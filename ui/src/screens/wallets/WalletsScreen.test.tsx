@@ -170,6 +170,26 @@ describe("wallets screen cards", () => {
   });
 });
 
+describe("wallet dialogs and the focus", () => {
+  // The name takes the cursor only once the dialog has noted its opener, so
+  // that closing gives the focus back to the button that opened it.
+  it.each([
+    ["Add", "#add-wallet-name", 'button[aria-label="Add wallet"]'],
+    ["Edit", "#edit-wallet-name", 'button[aria-label="Edit Wallet 1"]'],
+  ])("%s puts the cursor in the name, and Cancel gives it back to its opener", async (_, nameField, opener) => {
+    await mountWallets([card("1"), card("2")]);
+    const button = document.querySelector<HTMLButtonElement>(opener)!;
+    button.focus();
+    await click(button);
+    await settle();
+    expect(document.activeElement).toBe(dialog()!.querySelector(nameField));
+    await click(buttonByText(dialog()!, "Cancel"));
+    await settle();
+    expect(dialog()).toBeNull();
+    expect(document.activeElement).toBe(button);
+  });
+});
+
 describe("add wallet dialog", () => {
   it("starts from the core's fields, creates with the entered ones and starts again", async () => {
     await mountWallets([card("1")], (bridge) =>

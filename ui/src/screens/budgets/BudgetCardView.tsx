@@ -3,7 +3,7 @@
 // only turns them to the error colour.
 import type { VNode } from "preact";
 import type { BudgetCard } from "../../bridge";
-import { PencilIcon, TrashIcon } from "../common/actionIcons";
+import { MoneyCardActions, MoneyTile } from "../common/MoneyCardParts";
 
 interface Props {
   card: BudgetCard;
@@ -19,15 +19,17 @@ export function BudgetCardView({ card, onEdit, onDelete }: Props): VNode {
     <article class="money-card budget-card" data-budget-id={card.id} aria-labelledby={titleId}>
       <span class="money-card-band" style={{ background: card.color }} />
       <div class="budget-card-top">
-        <span class="money-tile" style={{ background: `${card.color}20` }}>
-          {card.iconIsEmoji ? (
-            <span class="budget-card-emoji">{card.icon}</span>
-          ) : (
+        <MoneyTile
+          color={card.color}
+          icon={card.icon}
+          iconIsEmoji={card.iconIsEmoji}
+          emojiClass="budget-card-emoji"
+          glyph={
             <span class="money-tile-letter" style={{ color: card.color }} data-glyph="letter">
               {card.letter}
             </span>
-          )}
-        </span>
+          }
+        />
         <div class="budget-card-names">
           <h2 id={titleId} class="budget-card-name">
             {card.name}
@@ -47,20 +49,7 @@ export function BudgetCardView({ card, onEdit, onDelete }: Props): VNode {
           >
             {card.limitText}
           </span>
-          <div class="money-card-actions">
-            <button type="button" class="money-card-action" aria-label={`Edit ${card.name}`} title="Edit" onClick={onEdit}>
-              <PencilIcon />
-            </button>
-            <button
-              type="button"
-              class="money-card-action is-danger"
-              aria-label={`Delete ${card.name}`}
-              title="Delete"
-              onClick={onDelete}
-            >
-              <TrashIcon />
-            </button>
-          </div>
+          <MoneyCardActions name={card.name} onEdit={onEdit} onDelete={onDelete} />
         </div>
       </div>
       <div

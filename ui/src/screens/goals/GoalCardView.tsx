@@ -4,7 +4,7 @@
 import type { VNode } from "preact";
 import type { GoalCard } from "../../bridge";
 import { PlusIcon, TargetIcon } from "../../common/icons";
-import { TrashIcon } from "../common/actionIcons";
+import { MoneyCardActions, MoneyTile } from "../common/MoneyCardParts";
 import { ProgressRing } from "./ProgressRing";
 
 export const REACHED_TEXT = "🎉 Goal Reached!";
@@ -32,26 +32,18 @@ export function GoalCardView({ card, onAddProgress, onDelete }: Props): VNode {
           </span>
         </div>
         <div class="goal-card-side">
-          <span class="money-tile" style={{ background: `${card.accent}20` }}>
-            {card.iconIsEmoji ? (
-              <span class="goal-card-emoji">{card.icon}</span>
-            ) : (
+          <MoneyTile
+            color={card.accent}
+            icon={card.icon}
+            iconIsEmoji={card.iconIsEmoji}
+            emojiClass="goal-card-emoji"
+            glyph={
               <span class="goal-card-glyph" style={{ color: card.accent }} data-glyph="target">
                 <TargetIcon size={22} />
               </span>
-            )}
-          </span>
-          <div class="money-card-actions">
-            <button
-              type="button"
-              class="money-card-action is-danger"
-              aria-label={`Delete ${card.name}`}
-              title="Delete"
-              onClick={onDelete}
-            >
-              <TrashIcon />
-            </button>
-          </div>
+            }
+          />
+          <MoneyCardActions name={card.name} onDelete={onDelete} />
         </div>
       </div>
       <div class="goal-card-ring">

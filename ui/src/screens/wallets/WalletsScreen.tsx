@@ -17,7 +17,7 @@ import {
   type WalletsScreen as WalletsScreenData,
 } from "../../bridge";
 import { PlusIcon, WalletIcon } from "../../common/icons";
-import { PencilIcon, TrashIcon } from "../common/actionIcons";
+import { MoneyCardActions, MoneyTile } from "../common/MoneyCardParts";
 import { useKeptAddDialog } from "../common/useKeptAddDialog";
 import { useStoreView } from "../common/useStoreView";
 import { useViewFigures } from "../common/useViewFigures";
@@ -154,15 +154,17 @@ function WalletCardView({ card, canDelete, onOpen, onEdit, onDelete }: CardProps
     >
       <span class="money-card-band wallet-card-band" style={{ background: card.color }} />
       <div class="wallet-card-top">
-        <span class="money-tile" style={{ background: `${card.color}20` }}>
-          {card.iconIsEmoji ? (
-            <span class="wallet-card-emoji">{card.icon}</span>
-          ) : (
+        <MoneyTile
+          color={card.color}
+          icon={card.icon}
+          iconIsEmoji={card.iconIsEmoji}
+          emojiClass="wallet-card-emoji"
+          glyph={
             <span class="wallet-card-glyph" style={{ color: card.color }} data-glyph="wallet">
               <WalletIcon size={22} />
             </span>
-          )}
-        </span>
+          }
+        />
         <div class="wallet-card-names">
           {/* The name is the card's link for the keyboard: Enter opens the wallet's transactions. */}
           <a
@@ -179,22 +181,13 @@ function WalletCardView({ card, canDelete, onOpen, onEdit, onDelete }: CardProps
           </a>
           <span class="wallet-card-currency">{card.currency.toUpperCase()}</span>
         </div>
-        <div class="money-card-actions wallet-card-actions" onClick={(event) => event.stopPropagation()}>
-          <button type="button" class="money-card-action" aria-label={`Edit ${card.name}`} title="Edit" onClick={onEdit}>
-            <PencilIcon />
-          </button>
-          {canDelete && (
-            <button
-              type="button"
-              class="money-card-action is-danger"
-              aria-label={`Delete ${card.name}`}
-              title="Delete"
-              onClick={onDelete}
-            >
-              <TrashIcon />
-            </button>
-          )}
-        </div>
+        <MoneyCardActions
+          class="wallet-card-actions"
+          keepsClicks
+          name={card.name}
+          onEdit={onEdit}
+          onDelete={canDelete ? onDelete : undefined}
+        />
       </div>
       <div class="wallet-card-balance">
         <span class="wallet-card-label">Balance</span>

@@ -1,6 +1,7 @@
 #include "host/desktop_services.hpp"
 
 #include "account/api_config.hpp"
+#include "account/setup/startup_restore.hpp"
 #include "app/core_services.hpp"
 #include "host/desktop_window.hpp"
 #include "host/identity.hpp"
@@ -56,6 +57,8 @@ struct DesktopServices::Impl {
     std::unique_ptr<ScriptedFileDialogs> scriptedDialogs; // automated runs only
     WindowEvents events;
     app::CoreServices core;
+    // After the core, so it stops watching the session before the core goes.
+    std::unique_ptr<account::setup::StartupRestore> startupRestore;
 
     Impl(const platform::AppPaths& p, platform::Logger& l, platform::UrlOpener& o, const std::string& answers)
         : log(l), opener(o), paths(p), localSettings(p.settingsFile()), secrets(loop, log),
@@ -86,6 +89,10 @@ void DesktopServices::attachWindow(DesktopWindow& window) {
     s.dialogs.setParent(window.nativeWindow());
     window.setVisibilityHandler([&s](bool visible) { s.core.windowVisibilityChanged(visible); });
     window.setCloseHandler([&s](std::function<void()> proceed) { s.core.windowClosing(std::move(proceed)); });
+    // The saved ledger is opened as soon as the saved user is read, while the
+    // page is still loading; the page's own restore request joins it.
+    s.startupRestore =
+        std::make_unique<account::setup::StartupRestore>(s.core.account().session, s.core.setup(), s.log);
     s.core.start();
 }
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -144,6 +145,8 @@ struct SetupFixture : ::testing::Test {
     // The credential store the core is started with.
     platform::SecretStore* secretStore = &secrets;
     std::unique_ptr<app::CoreServices> core;
+    // Runs on the new core just before it starts (what the desktop host adds).
+    std::function<void(app::CoreServices&)> beforeStart;
 
     void SetUp() override {
         http.setRoute([this](const platform::HttpRequest& request) { return server.answer(request); });
@@ -171,6 +174,7 @@ struct SetupFixture : ::testing::Test {
                            account::ApiConfig("https://api.test", "rt.test"), account::PlatformKinds{},
                            (dir.path() / "data").string(), (dir.path() / "Documents").string()},
             events);
+        if (beforeStart) beforeStart(*core);
         core->start();
         loop.runUntilIdle();
     }

@@ -77,6 +77,7 @@ test('dashboard on 100,000 transactions: figures, charts, and the start of the p
 
     // Starts of the program with the ledger saved in its file, sealed.
     const startsMs = [];
+    const pageStartsMs = [];
     for (let i = 0; i < STARTS; i += 1) {
       app = await app.restart();
       driver = app.driver;
@@ -86,14 +87,15 @@ test('dashboard on 100,000 transactions: figures, charts, and the start of the p
         { what: 'the dashboard drawn after the start', timeoutMs: 30000 });
       const startedAt = programStartedAtMs(home);
       startsMs.push(drawnAt - startedAt);
-      const timeline = await driver.executeScript(
-        `return { page: performance.timeOrigin, marks: performance.getEntriesByType('mark').map((m) => [m.name, Math.round(m.startTime)]),
-                  nav: performance.getEntriesByType('navigation').map((n) => [Math.round(n.domContentLoadedEventEnd), Math.round(n.loadEventEnd)]) }`);
-      console.log('TIMELINE page at +', Math.round(timeline.page - startedAt), 'ms', JSON.stringify(timeline.marks), JSON.stringify(timeline.nav));
+      // Split at the page's own start: before it, the window and WebKit
+      // (and the driver's session) start; after it, the page and the core.
+      const pageStartedAt = await driver.executeScript('return performance.timeOrigin');
+      pageStartsMs.push(pageStartedAt - startedAt);
     }
     assert.equal(await page().route(), '/');
     console.log(`start of the program to the dashboard drawn on the reference ledger: median ${Math.round(median(startsMs))} ms ` +
-      `(${startsMs.map((ms) => Math.round(ms)).join(', ')}); resident memory with the dashboard shown ` +
+      `(${startsMs.map((ms) => Math.round(ms)).join(', ')}), of which the page started after a median ` +
+      `${Math.round(median(pageStartsMs))} ms; resident memory with the dashboard shown ` +
       `${(programRssKiB(home) / 1024).toFixed(1)} MB`);
   } catch (e) {
     await screenshot(driver, 'dashboard-reference-failure').catch(() => {});

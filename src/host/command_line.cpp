@@ -23,6 +23,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             cl.automation = true;
         else if (a == "--measure-startup")
             cl.measureStartup = true;
+        else if (a == "--measure-dashboard")
+            cl.measureDashboard = true;
         else if (a.starts_with("--measure-main-loop="))
             cl.measureMainLoop = a.substr(std::string("--measure-main-loop=").size());
         else if (a.starts_with("--record-urls="))
@@ -52,6 +54,7 @@ std::string usageText() {
            "      --file-dialog-answers=FILE\n"
            "                          answer file dialogs from the lines of FILE (tests; needs --automation)\n"
            "      --measure-startup   print the milliseconds to the first screen, then quit (benchmarks)\n"
+           "      --measure-dashboard print the milliseconds to the dashboard drawn, then quit (benchmarks)\n"
            "      --measure-main-loop=FILE\n"
            "                          append the interface thread's longest stall of every quarter\n"
            "                          second to FILE (benchmarks)\n\n"

@@ -13,6 +13,7 @@ struct CommandLine {
     bool automation = false;  // let WebDriver drive the window (tests)
     std::string recordUrls;   // append opened addresses to this file instead (tests)
     bool measureStartup = false; // print the time to the first screen and quit (benchmarks)
+    bool measureDashboard = false; // print the time to the dashboard drawn and quit (benchmarks)
     std::string measureMainLoop;  // append the loop's longest gaps to this file (benchmarks)
     std::string fileDialogAnswers; // answer file dialogs from this file (tests; needs automation)
     std::string error;        // set when the arguments cannot be understood

@@ -23,10 +23,17 @@ struct HostInfo {
 };
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(HostInfo, name, version, identifier, tagline, platform)
 
+// A moment of the start the page reports; told once, later reports are ignored.
+void registerFirstReport(bridge::CommandRegistry& registry, const char* name, std::function<void()> onFirst) {
+    registry.sync(name, [onFirst = std::move(onFirst)](const bridge::NoArgs&) mutable {
+        if (onFirst) std::exchange(onFirst, nullptr)();
+    });
+}
+
 } // namespace
 
 void registerHostCommands(bridge::CommandRegistry& registry, platform::UrlOpener& opener, platform::Logger& log,
-                          std::function<void()> onPageReady) {
+                          std::function<void()> onPageReady, std::function<void()> onDashboardDrawn) {
     registry.sync("host.openUrl", [&opener, &log](const OpenUrlArgs& a) {
         if (!isAllowedExternalUrl(a.url))
             throw bridge::BridgeError("UrlNotAllowedError", "This address cannot be opened");
@@ -37,9 +44,8 @@ void registerHostCommands(bridge::CommandRegistry& registry, platform::UrlOpener
             throw bridge::BridgeError("OpenUrlError", e.what());
         }
     });
-    registry.sync("host.pageReady", [onPageReady = std::move(onPageReady)](const bridge::NoArgs&) mutable {
-        if (onPageReady) std::exchange(onPageReady, nullptr)();
-    });
+    registerFirstReport(registry, "host.pageReady", std::move(onPageReady));
+    registerFirstReport(registry, "host.dashboardDrawn", std::move(onDashboardDrawn));
     registry.sync("host.info", [](const bridge::NoArgs&) { return HostInfo{}; });
 }
 

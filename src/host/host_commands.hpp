@@ -13,7 +13,9 @@ namespace quavel::host {
 // host.info: name, version, identifier and platform of this build.
 // host.pageReady: the page painted its first screen; `onPageReady` runs the
 // first time only.
+// host.dashboardDrawn: the dashboard drew its first figures (the start-up
+// timing with a ledger); `onDashboardDrawn` runs the first time only.
 void registerHostCommands(bridge::CommandRegistry& registry, platform::UrlOpener& opener, platform::Logger& log,
-                          std::function<void()> onPageReady = {});
+                          std::function<void()> onPageReady = {}, std::function<void()> onDashboardDrawn = {});
 
 } // namespace quavel::host

@@ -144,15 +144,23 @@ int runProgram(const host::CommandLine& commandLine, const Configuration& config
     log.debug("[host] services ready");
     bridge::CommandRegistry& registry = services.registry();
     host::DesktopWindow* shownWindow = nullptr;
-    host::registerHostCommands(registry, *opener, log, [&] {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-        log.debug("[host] first screen drawn after ms", std::to_string(ms.count()));
-        if (commandLine.measureStartup && shownWindow) {
-            std::printf("first-screen-ms %lld\n", static_cast<long long>(ms.count()));
-            std::fflush(stdout);
-            shownWindow->close();
-        }
-    });
+    // A moment of the start the page reports: logged, and with its measuring
+    // option printed before the program quits.
+    const auto startMoment = [&](const char* what, const char* printed, bool measured) {
+        return [&, what, printed, measured] {
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            log.debug(std::string("[host] ") + what + " after ms", std::to_string(ms.count()));
+            if (measured && shownWindow) {
+                std::printf("%s %lld\n", printed, static_cast<long long>(ms.count()));
+                std::fflush(stdout);
+                shownWindow->close();
+            }
+        };
+    };
+    host::registerHostCommands(registry, *opener, log,
+                               startMoment("first screen drawn", "first-screen-ms", commandLine.measureStartup),
+                               startMoment("dashboard drawn", "dashboard-ms", commandLine.measureDashboard));
 
     std::unique_ptr<MainLoopRecorder> loopRecorder;
     if (!commandLine.measureMainLoop.empty())

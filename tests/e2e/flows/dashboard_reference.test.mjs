@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
-import { startApp, startServer, screenshot, waitFor, makeHome, cleanup, keepLog } from '../lib/harness.mjs';
+import { startApp, startServer, screenshot, waitFor, makeHome, cleanup, keepLog, measureProgram } from '../lib/harness.mjs';
 import { newUser, registerUser, serverEnv } from '../lib/account.mjs';
 import { bridgeCall } from '../lib/ledger.mjs';
 import { shownText } from '../lib/forms.mjs';
@@ -93,10 +93,19 @@ test('dashboard on 100,000 transactions: figures, charts, and the start of the p
       pageStartsMs.push(pageStartedAt - startedAt);
     }
     assert.equal(await page().route(), '/');
-    console.log(`start of the program to the dashboard drawn on the reference ledger: median ${Math.round(median(startsMs))} ms ` +
-      `(${startsMs.map((ms) => Math.round(ms)).join(', ')}), of which the page started after a median ` +
-      `${Math.round(median(pageStartsMs))} ms; resident memory with the dashboard shown ` +
-      `${(programRssKiB(home) / 1024).toFixed(1)} MB`);
+    const rssMiB = programRssKiB(home) / 1024;
+
+    // The same starts as a user makes them, without the driver's session:
+    // the program reports the dashboard drawn itself and quits.
+    await app.stop();
+    const ownStartsMs = [];
+    for (let i = 0; i < STARTS; i += 1) ownStartsMs.push(measureProgram(home, '--measure-dashboard', { env: serverEnv(server) }));
+    app = null;
+
+    const summary = (values) => `median ${Math.round(median(values))} ms (${values.map((ms) => Math.round(ms)).join(', ')})`;
+    console.log(`start of the program to the dashboard drawn on the reference ledger: ${summary(ownStartsMs)} ` +
+      `as a user starts it; under WebDriver ${summary(startsMs)}, of which the page started after a median ` +
+      `${Math.round(median(pageStartsMs))} ms; resident memory with the dashboard shown ${rssMiB.toFixed(1)} MB`);
   } catch (e) {
     await screenshot(driver, 'dashboard-reference-failure').catch(() => {});
     console.log('page text at the failure:', await shownText(driver).catch(() => '?'));

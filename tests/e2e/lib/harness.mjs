@@ -1,7 +1,7 @@
 // Starts the real program (through WebKitWebDriver) and, when a flow needs
 // it, the local account server, each with its own folders so flows never
 // share state. Every flow keeps screenshots in the artifacts folder.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, mkdirSync, readdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -111,17 +111,9 @@ export function keepLog(home, name) {
   return file;
 }
 
-// Starts quavel under WebKitWebDriver. `home` holds its XDG folders.
-// `dialogAnswers` (lines) replaces the home's answers file; without it the
-// file is left as the last run left it, so a restart can show that no dialog
-// was asked. Dialogs are always answered from the file: a native dialog would
-// wait for a click WebDriver cannot give.
-// `restart()` stops this run and starts the program again on the same home.
-export async function startApp(options = {}) {
-  const { env = {}, args = [], recordUrls, dialogAnswers } = options;
-  const home = options.home || makeHome('app');
-  const port = await freePort();
-  const appEnv = {
+// The environment the program runs in: its XDG folders under `home`.
+function programEnv(home, env = {}) {
+  return {
     ...process.env,
     HOME: home,
     XDG_DATA_HOME: path.join(home, 'data'),
@@ -132,6 +124,29 @@ export async function startApp(options = {}) {
     MESA_SHADER_CACHE_DISABLE: 'true',
     ...env,
   };
+}
+
+// Runs quavel on `home` without WebDriver, as a user starts it, with one of
+// its measuring options (e.g. "--measure-dashboard"); answers the number it
+// prints before it quits.
+export function measureProgram(home, option, { env = {}, timeoutMs = 60000 } = {}) {
+  const printed = execFileSync(quavelBin, [option], { env: programEnv(home, env), timeout: timeoutMs, stdio: ['ignore', 'pipe', 'ignore'] });
+  const found = printed.toString().match(/^\S+-ms (\d+)$/m);
+  if (!found) throw new Error(`quavel ${option} printed no figure: ${printed}`);
+  return Number(found[1]);
+}
+
+// Starts quavel under WebKitWebDriver. `home` holds its XDG folders.
+// `dialogAnswers` (lines) replaces the home's answers file; without it the
+// file is left as the last run left it, so a restart can show that no dialog
+// was asked. Dialogs are always answered from the file: a native dialog would
+// wait for a click WebDriver cannot give.
+// `restart()` stops this run and starts the program again on the same home.
+export async function startApp(options = {}) {
+  const { env = {}, args = [], recordUrls, dialogAnswers } = options;
+  const home = options.home || makeHome('app');
+  const port = await freePort();
+  const appEnv = programEnv(home, env);
   if (dialogAnswers) writeFileSync(dialogAnswersFile(home), dialogAnswers.map((l) => `${l}\n`).join(''));
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { env: appEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   driverProcess.stdout.resume();

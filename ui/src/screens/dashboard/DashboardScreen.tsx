@@ -5,7 +5,7 @@ import { createPortal } from "preact/compat";
 import { useCallback, useEffect } from "preact/hooks";
 import { useLayoutRefresh } from "../../app/layout/layoutContext";
 import { useRouter } from "../../app/router";
-import { dashboard, toBridgeError, type Dashboard } from "../../bridge";
+import { dashboard, host, isDesktopHost, toBridgeError, type Dashboard } from "../../bridge";
 import { PlusIcon } from "../../common/icons";
 import { useStoreView } from "../common/useStoreView";
 import { useViewFigures } from "../common/useViewFigures";
@@ -41,7 +41,9 @@ export function DashboardScreen(): VNode {
   // The first figures drawn in this page's life are marked, so that the time
   // from the program's start to a usable home screen can be measured.
   useEffect(() => {
-    if (figures && performance.getEntriesByName(DRAWN_MARK).length === 0) performance.mark(DRAWN_MARK);
+    if (!figures || performance.getEntriesByName(DRAWN_MARK).length > 0) return;
+    performance.mark(DRAWN_MARK);
+    if (isDesktopHost()) void host.dashboardDrawn().catch(() => undefined);
   }, [figures]);
 
   const failure = error ?? (figures ? null : readError);

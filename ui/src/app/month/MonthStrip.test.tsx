@@ -67,6 +67,29 @@ describe("month strip", () => {
     expect([arrow(root, "next").disabled, arrow(root, "next").hidden]).toEqual([rightOff, rightOff]);
   });
 
+  it("keeps the active tab in the middle when the window is resized", async () => {
+    // happy-dom lays nothing out: each tab is 100 px wide, side by side.
+    const width = { strip: 1000 };
+    vi.spyOn(HTMLElement.prototype, "offsetLeft", "get").mockImplementation(function (this: HTMLElement) {
+      return 100 * [...document.querySelectorAll('[role="tab"]')].indexOf(this);
+    });
+    vi.spyOn(HTMLElement.prototype, "offsetWidth", "get").mockReturnValue(100);
+    vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockImplementation(() => width.strip);
+    const scrolled: { left?: number; behavior?: ScrollBehavior }[] = [];
+    vi.spyOn(HTMLElement.prototype, "scrollTo").mockImplementation(function (options?: ScrollToOptions | number) {
+      if (typeof options === "object") scrolled.push({ left: options.left, behavior: options.behavior });
+    });
+    try {
+      await show(<MonthStrip months={monthsOf(2025)} activeIdx={12} onSelect={() => undefined} />);
+      expect(scrolled.at(-1)).toEqual({ left: 1200 - 500 + 50, behavior: "auto" });
+      width.strip = 400;
+      await act(async () => void window.dispatchEvent(new Event("resize")));
+      expect(scrolled.at(-1)).toEqual({ left: 1200 - 200 + 50, behavior: "auto" });
+    } finally {
+      vi.restoreAllMocks();
+    }
+  });
+
   it("takes the light style", async () => {
     const root = await show(<MonthStrip months={monthsOf("all")} activeIdx={0} onSelect={() => undefined} tone="light" />);
     expect(root.querySelector('[data-testid="month-strip"]')?.className).toContain("month-strip-light");

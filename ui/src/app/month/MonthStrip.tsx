@@ -29,29 +29,30 @@ export function MonthStrip({ months, activeIdx, dragX = 0, onSelect, tone = "dar
   const [underline, setUnderline] = useState<TabBox | null>(null);
   const [shift, setShift] = useState(0);
 
-  // Centre the active tab: a jump the first time, smooth afterwards.
-  useLayoutEffect(() => {
+  // Brings the active tab to the middle and the underline under it.
+  const centreActive = (behavior: ScrollBehavior) => {
     const element = strip.current;
-    const boxes = measure(tabs.current);
-    const active = boxes[activeIdx];
-    if (!element || !active) return;
+    const active = measure(tabs.current)[activeIdx];
+    if (!element || !active) return false;
     setUnderline(active);
     const left = centredScrollLeft(active, element.clientWidth);
-    const behavior: ScrollBehavior = centredOnce.current ? "smooth" : "auto";
     if (typeof element.scrollTo === "function") element.scrollTo({ left, behavior });
     else element.scrollLeft = left;
-    centredOnce.current = true;
+    return true;
+  };
+
+  // Centre the active tab: a jump the first time, smooth afterwards.
+  useLayoutEffect(() => {
+    if (centreActive(centredOnce.current ? "smooth" : "auto")) centredOnce.current = true;
   }, [activeIdx, months]);
 
-  // Tab widths change when the window or the fonts do; the underline follows.
+  // Tab widths and the strip's own width change with the window and the
+  // fonts: the active tab is brought back to the middle, without a glide.
   useEffect(() => {
-    const remeasure = () => {
-      const active = measure(tabs.current)[activeIdx];
-      if (active) setUnderline(active);
-    };
-    window.addEventListener("resize", remeasure);
-    void document.fonts?.ready.then(remeasure);
-    return () => window.removeEventListener("resize", remeasure);
+    const recentre = () => void centreActive("auto");
+    window.addEventListener("resize", recentre);
+    void document.fonts?.ready.then(recentre);
+    return () => window.removeEventListener("resize", recentre);
   }, [activeIdx, months]);
 
   useLayoutEffect(() => {

@@ -4,6 +4,7 @@
 #include "screens/budgets/category_spending.hpp"
 #include "screens/common/choosers.hpp"
 #include "screens/common/date_reading.hpp"
+#include "screens/common/last_text_answer.hpp"
 #include "screens/common/emoji.hpp"
 #include "screens/common/initials.hpp"
 #include "screens/common/money.hpp"
@@ -18,20 +19,14 @@ namespace quavel::screens::budgets {
 
 namespace {
 
-// Whether a date text falls in the period. Consecutive transactions mostly
-// share their date text (one stored text per distinct date), so the last
-// answer is kept for the same text.
+// Whether a date text falls in the period, read once per run of transactions
+// sharing their stored date text.
 class PeriodFilter {
 public:
     explicit PeriodFilter(const BudgetPeriod& period) : period_(period) {}
 
     bool contains(const ledger::SharedText& date) {
-        if (!known_ || !date.sharesWith(lastDate_)) {
-            lastDate_ = date;
-            known_ = true;
-            lastAnswer_ = read(date);
-        }
-        return lastAnswer_;
+        return answers_.of(date, [this](std::string_view text) { return read(text); });
     }
 
 private:
@@ -42,9 +37,7 @@ private:
     }
 
     BudgetPeriod period_;
-    ledger::SharedText lastDate_;
-    bool known_ = false;
-    bool lastAnswer_ = false;
+    LastTextAnswer<bool> answers_;
 };
 
 // What a budget stored by another program may hold in place of a number.

@@ -5,6 +5,7 @@
 #include "screens/budgets/category_spending.hpp"
 #include "screens/common/emoji.hpp"
 #include "screens/common/id_index.hpp"
+#include "screens/common/last_text_answer.hpp"
 #include "screens/common/money.hpp"
 #include "screens/common/month_names.hpp"
 #include "screens/common/query_text.hpp"
@@ -21,9 +22,8 @@ std::string fixedText(double amount) { return signedMoneyText(amount, MoneyForm:
 
 std::string monthKey(const ledger::CalendarDate& month) { return ledger::formatIsoDate(month).substr(0, 7); }
 
-// Where a date text falls in the two windows. Consecutive transactions mostly
-// share their date text (one stored text per distinct date), so the last
-// answer is kept for the same text.
+// Where a date text falls in the two windows, worked out once per run of
+// transactions sharing their stored date text.
 class DateSlots {
 public:
     struct Slots {
@@ -45,12 +45,7 @@ public:
     const std::array<std::string, kOverviewMonths>& monthKeys() const { return monthKeys_; }
 
     const Slots& of(const ledger::SharedText& date) {
-        if (!known_ || !date.sharesWith(lastDate_)) {
-            lastDate_ = date;
-            known_ = true;
-            last_ = read(date.view());
-        }
-        return last_;
+        return answers_.of(date, [this](std::string_view text) { return read(text); });
     }
 
 private:
@@ -73,9 +68,7 @@ private:
     std::array<std::string, kBalanceLineDays> days_;
     std::array<ledger::CalendarDate, kOverviewMonths> months_;
     std::array<std::string, kOverviewMonths> monthKeys_;
-    ledger::SharedText lastDate_;
-    bool known_ = false;
-    Slots last_;
+    LastTextAnswer<Slots> answers_;
 };
 
 struct Sums {

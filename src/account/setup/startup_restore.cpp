@@ -4,6 +4,7 @@
 #include "account/setup/ledger_setup.hpp"
 #include "platform/logger.hpp"
 
+#include <chrono>
 #include <string>
 
 namespace quavel::account::setup {

@@ -7,7 +7,6 @@
 #include "account/account_events.hpp"
 #include "platform/event_loop.hpp"
 
-
 namespace quavel::platform {
 class Logger;
 }

@@ -1,6 +1,6 @@
 // "Log Price Point": keeps the fields while the user types; the core checks
 // and stores them. An error keeps the dialog open with the core's words.
-import type { VNode } from "preact";
+import type { ComponentChildren, JSX, Ref, VNode } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { prices, toBridgeError, type PriceFields } from "../../bridge";
 import { Dialog } from "../../common/Dialog";
@@ -17,6 +17,31 @@ interface Props {
 }
 
 type FieldKey = keyof PriceFields;
+
+// One field of the dialog: its label above the input, and anything that
+// belongs to the input (the name's suggestions) after it.
+function LabelledInput({
+  id,
+  label,
+  inputRef,
+  children,
+  ...input
+}: JSX.InputHTMLAttributes<HTMLInputElement> & {
+  id: string;
+  label: string;
+  inputRef?: Ref<HTMLInputElement>;
+  children?: ComponentChildren;
+}): VNode {
+  return (
+    <div class="field">
+      <label class="field-label" for={id}>
+        {label}
+      </label>
+      <input ref={inputRef} id={id} class="field-input" {...input} />
+      {children}
+    </div>
+  );
+}
 
 export function LogPriceDialog({ initial, productNames, onCancel, onSaved }: Props): VNode {
   const [fields, setFields] = useState<PriceFields>(initial);
@@ -73,89 +98,65 @@ export function LogPriceDialog({ initial, productNames, onCancel, onSaved }: Pro
             Record a price fluctuation for an item
           </p>
         </div>
-        <div class="field">
-          <label class="field-label" for="log-price-name">
-            Product Name
-          </label>
-          <input
-            ref={first}
-            id="log-price-name"
-            class="field-input"
-            list="log-price-names"
-            required
-            autoComplete="off"
-            spellcheck={false}
-            placeholder="e.g. Milk 1 Gal, Eggs, Picanha..."
-            value={fields.name}
-            onInput={input("name")}
-          />
+        <LabelledInput
+          id="log-price-name"
+          label="Product Name"
+          inputRef={first}
+          list="log-price-names"
+          required
+          autoComplete="off"
+          spellcheck={false}
+          placeholder="e.g. Milk 1 Gal, Eggs, Picanha..."
+          value={fields.name}
+          onInput={input("name")}
+        >
           <datalist id="log-price-names">
             {productNames.map((name) => (
               <option key={name} value={name} />
             ))}
           </datalist>
-        </div>
-        <div class="field">
-          <label class="field-label" for="log-price-store">
-            Store
-          </label>
-          <input
-            id="log-price-store"
-            class="field-input"
-            autoComplete="off"
-            spellcheck={false}
-            placeholder="e.g. Costco, Walmart..."
-            value={fields.store}
-            onInput={input("store")}
-          />
-        </div>
+        </LabelledInput>
+        <LabelledInput
+          id="log-price-store"
+          label="Store"
+          autoComplete="off"
+          spellcheck={false}
+          placeholder="e.g. Costco, Walmart..."
+          value={fields.store}
+          onInput={input("store")}
+        />
         <div class="price-form-row">
-          <div class="field">
-            <label class="field-label" for="log-price-price">
-              Unit Price ($)
-            </label>
-            <input
-              id="log-price-price"
-              class="field-input"
-              type="number"
-              inputMode="decimal"
-              min="0"
-              step="0.01"
-              required
-              placeholder="0.00"
-              value={fields.price}
-              onInput={input("price")}
-            />
-          </div>
-          <div class="field">
-            <label class="field-label" for="log-price-quantity">
-              Quantity
-            </label>
-            <input
-              id="log-price-quantity"
-              class="field-input"
-              type="number"
-              inputMode="numeric"
-              min="1"
-              step="1"
-              value={fields.quantity}
-              onInput={input("quantity")}
-            />
-          </div>
-        </div>
-        <div class="field">
-          <label class="field-label" for="log-price-date">
-            Date
-          </label>
-          <input
-            id="log-price-date"
-            class="field-input"
-            type="date"
+          <LabelledInput
+            id="log-price-price"
+            label="Unit Price ($)"
+            type="number"
+            inputMode="decimal"
+            min="0"
+            step="0.01"
             required
-            value={fields.date}
-            onInput={input("date")}
+            placeholder="0.00"
+            value={fields.price}
+            onInput={input("price")}
+          />
+          <LabelledInput
+            id="log-price-quantity"
+            label="Quantity"
+            type="number"
+            inputMode="numeric"
+            min="1"
+            step="1"
+            value={fields.quantity}
+            onInput={input("quantity")}
           />
         </div>
+        <LabelledInput
+          id="log-price-date"
+          label="Date"
+          type="date"
+          required
+          value={fields.date}
+          onInput={input("date")}
+        />
         {error !== null && (
           <FormError id="log-price-error">
             <AlertIcon />

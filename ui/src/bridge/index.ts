@@ -16,6 +16,7 @@ import type { BudgetCommands } from "./budgets";
 import type { GoalCommands } from "./goals";
 import type { DashboardCommands } from "./dashboard";
 import type { PriceCommands } from "./prices";
+import type { ScanningCommands } from "./scanning";
 
 export type Commands = HostCommands &
   AuthCommands &
@@ -31,7 +32,8 @@ export type Commands = HostCommands &
   BudgetCommands &
   GoalCommands &
   DashboardCommands &
-  PriceCommands;
+  PriceCommands &
+  ScanningCommands;
 
 export type Events = AuthEvents & MonthEvents & StoreEvents;
 
@@ -51,3 +53,5 @@ export * from "./goals";
 export * from "./dashboard";
 export * from "./prices";
 export { useCoreState } from "./useCoreState";
+export * from "./scanning";
+export * from "./uploads";

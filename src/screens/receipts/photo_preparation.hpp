@@ -1,0 +1,42 @@
+#pragma once
+// Photos for the receipt and statement parsers: which files count as photos,
+// the HEIC/HEIF conversion, and the shrink to at most 1800 × 3840 (never
+// enlarged) as a JPEG at quality 0.88. libvips (with libheif) does the
+// decoding and the drawing. Safe to call off the interface thread.
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace quavel::screens::receipts {
+
+// The file-name endings and MIME types a receipt photo may have.
+bool isAcceptedPhoto(std::string_view mimeType, std::string_view fileName);
+bool isHeifPhoto(std::string_view mimeType, std::string_view fileName);
+
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelSize&) const = default;
+};
+// 4000×3000 → 1800×1350; 1000×5000 → 768×3840; 1200×900 stays.
+PixelSize preparedSize(PixelSize original, PixelSize limit = {1800, 3840});
+
+struct PreparedPhoto {
+    std::string jpeg; // the JPEG bytes
+    PixelSize size;
+    // "data:image/jpeg;base64,…" as the parsers take it.
+    std::string dataUrl() const;
+};
+
+// A failure carries the text the user sees (the scan error).
+struct PhotoFailure {
+    std::string message;
+};
+
+// The whole preparation of a held file: a HEIC/HEIF photo is first turned
+// into a JPEG (first picture), then the picture is decoded, shrunk and
+// encoded. Every failure text is the user's.
+std::variant<PreparedPhoto, PhotoFailure> preparePhoto(std::string_view bytes, std::string_view mimeType,
+                                                       std::string_view fileName);
+
+} // namespace quavel::screens::receipts

@@ -9,6 +9,10 @@
 
 namespace quavel::screens::receipts {
 
+// What a scan of a file that is no photo says.
+inline constexpr std::string_view kNotAPhotoMessage =
+    "Receipt scanning needs an image file. Choose a JPEG, PNG, WebP, GIF, AVIF, HEIC, or HEIF photo.";
+
 // The file-name endings and MIME types a receipt photo may have.
 bool isAcceptedPhoto(std::string_view mimeType, std::string_view fileName);
 bool isHeifPhoto(std::string_view mimeType, std::string_view fileName);
@@ -35,7 +39,10 @@ struct PhotoFailure {
 
 // The whole preparation of a held file: a HEIC/HEIF photo is first turned
 // into a JPEG (first picture), then the picture is decoded, shrunk and
-// encoded. Every failure text is the user's.
+// encoded. What the bytes are is read from the bytes themselves; the type and
+// name only say whether the file was handed over as HEIC/HEIF. Every failure
+// text is the user's. The refusal of a file that is no photo at all
+// (isAcceptedPhoto) is the caller's: statement import prepares any non-PDF.
 std::variant<PreparedPhoto, PhotoFailure> preparePhoto(std::string_view bytes, std::string_view mimeType,
                                                        std::string_view fileName);
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -83,6 +84,11 @@ int main(int argc, char** argv) {
         config.api.realtimeTokenLifetimeMs = options.realtimeTokenTtlSeconds * 1000;
         config.mailSender = options.dev ? nullptr : &terminal;
         config.devClock = options.dev ? &devClock : nullptr;
+        // Set but empty counts as not set, for the key as for the secrets.
+        if (const char* key = std::getenv("QUAVEL_SERVER_KEY"); key && *key) config.serverKeyHex = key;
+        for (const auto& secret : ServerSettings::secretSettings())
+            if (const char* value = std::getenv(secret.environmentVariable); value && *value)
+                config.environmentSecrets[secret.name] = value;
         const Clock& clock = options.dev ? static_cast<const Clock&>(devClock) : systemClock;
         ServerApp app(config, clock, logger);
         if (options.adminEmail) app.setAdministrator(*options.adminEmail, readPasswordFile(*options.adminPasswordFile));

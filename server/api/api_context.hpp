@@ -8,12 +8,15 @@
 #include "accounts/sign_in_limits.hpp"
 #include "accounts/token_store.hpp"
 #include "accounts/verification_codes.hpp"
+#include "ai/ai_provider_store.hpp"
+#include "ai/ai_settings.hpp"
 #include "cloud/cloud_store.hpp"
 #include "core/clock.hpp"
 #include "core/logger.hpp"
 #include "http/router.hpp"
 #include "mail/outbox.hpp"
 #include "realtime/realtime_hub.hpp"
+#include "settings/server_settings.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +47,11 @@ struct ApiContext {
     CloudStore& cloud;
     LegacyDataStore& legacyData;
     RealtimeHub& realtime;
+    // The console's server settings and AI providers (secrets sealed).
+    ServerSettings& serverSettings;
+    AiProviderStore& aiProviders;
+    // Whom the AI endpoints call for each task, with the fallback tiers.
+    AiSettings& ai;
     ApiSettings settings;
     // A hash of no one's password: a sign-in with an unknown name is checked
     // against it, so it takes as long as a wrong password.
@@ -87,6 +95,7 @@ void addStorageRoutes(Router& router, ApiContext& context);
 void addLegacyDataRoutes(Router& router, ApiContext& context);
 void addRealtimeRoutes(Router& router, ApiContext& context);
 void addAdminRoutes(Router& router, ApiContext& context);
+void addSettingsRoutes(Router& router, ApiContext& context);
 void addDevRoutes(Router& router, ApiContext& context);
 
 } // namespace quavel::server

@@ -18,11 +18,15 @@ std::filesystem::path preparedDataDir(const std::filesystem::path& dir) {
 } // namespace
 
 ServerApp::ServerApp(const ServerConfig& config, const Clock& clock, Logger& logger)
-    : folderLock_(preparedDataDir(config.dataDir)), db_(config.dataDir / "server.sqlite"), accounts_(db_, clock),
+    : folderLock_(preparedDataDir(config.dataDir)),
+      sealed_(SealingKey::forServer(config.serverKeyHex, config.dataDir)), db_(config.dataDir / "server.sqlite"),
+      accounts_(db_, clock),
       registrations_(db_, clock), admins_(db_, clock), tokens_(db_, clock), codes_(db_, clock),
       signInLimits_(db_, clock), outbox_(db_, clock, logger, config.mailSender),
       cloud_(db_, clock, config.dataDir / "cloud"), legacyData_(db_),
       realtime_(tokens_, clock, logger, config.realtime),
+      serverSettings_(db_, clock, sealed_, config.environmentSecrets), aiProviders_(db_, sealed_),
+      ai_(serverSettings_, aiProviders_, logger),
       context_{.clock = clock,
                .logger = logger,
                .accounts = accounts_,
@@ -35,6 +39,9 @@ ServerApp::ServerApp(const ServerConfig& config, const Clock& clock, Logger& log
                .cloud = cloud_,
                .legacyData = legacyData_,
                .realtime = realtime_,
+               .serverSettings = serverSettings_,
+               .aiProviders = aiProviders_,
+               .ai = ai_,
                .settings = config.api,
                .standInPasswordHash = secrets::hashPassword(secrets::randomToken()),
                .devClock = config.devClock},
@@ -46,12 +53,19 @@ ServerApp::ServerApp(const ServerConfig& config, const Clock& clock, Logger& log
     // Nothing writes yet, and the folder lock keeps other servers out.
     if (const std::size_t removed = cloud_.removeLeftovers())
         logger.info("[cloud] removed unfinished uploads left by an earlier run:", std::to_string(removed));
+    // A changed server key leaves the stored secrets sealed for good: say so
+    // at once rather than at the first failing call.
+    if (const int unopenable = serverSettings_.unopenableSecrets() + aiProviders_.unopenableKeys())
+        logger.error("[settings] stored secrets cannot be opened with this server key (QUAVEL_SERVER_KEY or "
+                     "server.key changed); type them again in the console:",
+                     std::to_string(unopenable));
     addAuthRoutes(router_, context_);
     addRegistrationRoutes(router_, context_);
     addStorageRoutes(router_, context_);
     addLegacyDataRoutes(router_, context_);
     addRealtimeRoutes(router_, context_);
     addAdminRoutes(router_, context_);
+    addSettingsRoutes(router_, context_);
     if (config.api.devEndpoints) addDevRoutes(router_, context_);
 }
 

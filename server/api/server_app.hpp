@@ -2,7 +2,9 @@
 // The whole server assembled: storage in the data folder, the endpoint areas
 // on one router, the realtime hub, the password-hashing workers and the HTTP
 // listener.
+#include "ai/stored_ai_settings.hpp"
 #include "api/api_context.hpp"
+#include "core/sealed_values.hpp"
 #include "core/folder_lock.hpp"
 #include "core/worker_pool.hpp"
 #include "db/database.hpp"
@@ -10,7 +12,9 @@
 #include "mail/mail_sender.hpp"
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quavel::server {
@@ -28,6 +32,11 @@ struct ServerConfig {
     // how many may wait before the server answers 503.
     std::size_t hashingThreads = 2;
     std::size_t hashesWaiting = 32;
+    // QUAVEL_SERVER_KEY when set; else the key file in the data folder.
+    std::optional<std::string> serverKeyHex;
+    // Secret settings given in the environment (name → value); they win
+    // over the stored ones.
+    std::map<std::string, std::string> environmentSecrets;
 };
 
 class ServerApp {
@@ -43,6 +52,7 @@ public:
 
 private:
     FolderLock folderLock_;
+    SealedValues sealed_;
     Database db_;
     AccountStore accounts_;
     RegistrationRequests registrations_;
@@ -54,6 +64,9 @@ private:
     CloudStore cloud_;
     LegacyDataStore legacyData_;
     RealtimeHub realtime_;
+    ServerSettings serverSettings_;
+    AiProviderStore aiProviders_;
+    StoredAiSettings ai_;
     ApiContext context_;
     Router router_;
     // Destroyed after the listener and before the stores its jobs finish into.

@@ -138,6 +138,30 @@ ALTER TABLE outbox ADD COLUMN delivered_by TEXT;
 UPDATE outbox SET body = 'The text of this e-mail held a code or password and was removed.',
     fields = json_remove(fields, '$.code', '$.temporaryPassword');
 )sql",
+    // The server's own settings and its AI providers, edited from the
+    // console. Secret values and keys are sealed with the server key; their
+    // preview is made when they are saved.
+    R"sql(
+CREATE TABLE settings (
+    name TEXT PRIMARY KEY,
+    value TEXT NOT NULL,
+    preview TEXT,
+    updated_at INTEGER NOT NULL
+);
+CREATE TABLE ai_providers (
+    id TEXT PRIMARY KEY,
+    config_key TEXT NOT NULL UNIQUE,
+    provider_type TEXT NOT NULL,
+    name TEXT NOT NULL,
+    base_url TEXT NOT NULL,
+    model TEXT NOT NULL,
+    wire_api TEXT NOT NULL,
+    active INTEGER NOT NULL DEFAULT 0,
+    position INTEGER NOT NULL,
+    api_key TEXT NOT NULL DEFAULT '',
+    api_key_preview TEXT NOT NULL DEFAULT ''
+);
+)sql",
 };
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace quavel::server::testing {
@@ -23,6 +24,13 @@ std::filesystem::path makeTemporaryFolder() {
     std::filesystem::path folder(path);
     g_free(path);
     return folder;
+}
+
+void setEnvironment(GSubprocessLauncher* launcher, const std::vector<std::pair<std::string, std::string>>& environment) {
+    for (const auto& [name, value] : environment) {
+        if (value.empty()) g_subprocess_launcher_unsetenv(launcher, name.c_str());
+        else g_subprocess_launcher_setenv(launcher, name.c_str(), value.c_str(), TRUE);
+    }
 }
 } // namespace
 
@@ -48,6 +56,8 @@ ServerProcess::ServerProcess(ServerRun run, std::optional<std::filesystem::path>
 
     GError* error = nullptr;
     GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+    if (run.keepLog) g_subprocess_launcher_set_stderr_file_path(launcher, (dataDir_ / "server.log").c_str());
+    setEnvironment(launcher, run.environment);
     // A test binary that dies must not leave its server behind.
     g_subprocess_launcher_set_child_setup(
         launcher, [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, nullptr);
@@ -79,6 +89,11 @@ ServerProcess::~ServerProcess() {
     }
 }
 
+std::string ServerProcess::serverLog() const {
+    std::ifstream in(dataDir_ / "server.log");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::optional<std::string> ServerProcess::nextPrintedLine(int boundMs) {
     struct Pending {
         bool done = false;
@@ -106,14 +121,17 @@ std::optional<std::string> ServerProcess::nextPrintedLine(int boundMs) {
     return pending->line;
 }
 
-FinishedRun runServerToEnd(const std::vector<std::string>& arguments) {
+FinishedRun runServerToEnd(const std::vector<std::string>& arguments,
+                           const std::vector<std::pair<std::string, std::string>>& environment) {
     std::vector<const gchar*> argv = {QUAVEL_SERVER_BINARY};
     for (const auto& argument : arguments) argv.push_back(argument.c_str());
     argv.push_back(nullptr);
     GError* error = nullptr;
-    GSubprocess* process = g_subprocess_newv(
-        argv.data(), static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE),
-        &error);
+    GSubprocessLauncher* launcher = g_subprocess_launcher_new(
+        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE));
+    setEnvironment(launcher, environment);
+    GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
+    g_object_unref(launcher);
     if (!process) {
         std::string message = error->message;
         g_error_free(error);

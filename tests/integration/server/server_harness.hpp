@@ -20,6 +20,11 @@ struct ServerRun {
     std::vector<std::string> extraArguments;
     // Creates this administrator (password given through a file).
     std::optional<std::pair<std::string, std::string>> administrator;
+    // Writes the server's log (stderr) to a file for serverLog() instead of
+    // the test's own stderr.
+    bool keepLog = false;
+    // Environment variables for the server; an empty value removes one.
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 class ServerProcess {
@@ -35,6 +40,8 @@ public:
     // The folder given as --data-dir.
     std::filesystem::path serverDataDir() const { return dataDir_ / "data"; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
+    // Everything the server logged so far (with ServerRun::keepLog).
+    std::string serverLog() const;
     // The next line the server prints on standard output after its
     // "listening on" line; nullopt when none comes within the bound.
     std::optional<std::string> nextPrintedLine(int boundMs = 10000);
@@ -58,7 +65,8 @@ struct FinishedRun {
     std::string out;
     std::string err;
 };
-FinishedRun runServerToEnd(const std::vector<std::string>& arguments);
+FinishedRun runServerToEnd(const std::vector<std::string>& arguments,
+                           const std::vector<std::pair<std::string, std::string>>& environment = {});
 
 struct HttpReply {
     int status = 0;

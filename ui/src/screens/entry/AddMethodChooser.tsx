@@ -1,13 +1,31 @@
 // How the user adds: scanning a receipt, importing a statement, or typing it
-// in. Only typing is built; the other ways are shown, switched off, with why.
+// in. While a scan runs its buttons wait for it, and so does typing, whose
+// form the scan is about to fill.
 import type { VNode } from "preact";
 import { PencilIcon } from "../common/actionIcons";
 import { CameraIcon, DocumentIcon, ImageIcon, ReceiptIcon } from "./entryIcons";
 
-export const SCAN_UNAVAILABLE = "Receipt scanning is not available yet in this version";
-export const IMPORT_UNAVAILABLE = "Statement import is not available yet in this version";
+export interface AddMethodChooserProps {
+  // No store view yet: nothing can start.
+  disabled: boolean;
+  scanning: boolean;
+  onScan(): void;
+  onCamera(): void;
+  onUpload(): void;
+  onImport(): void;
+  onManual(): void;
+}
 
-export function AddMethodChooser({ onManual, disabled }: { onManual(): void; disabled: boolean }): VNode {
+export function AddMethodChooser({
+  disabled,
+  scanning,
+  onScan,
+  onCamera,
+  onUpload,
+  onImport,
+  onManual,
+}: AddMethodChooserProps): VNode {
+  const scanOff = disabled || scanning;
   return (
     <div class="entry-chooser">
       <div class="entry-chooser-intro">
@@ -16,26 +34,26 @@ export function AddMethodChooser({ onManual, disabled }: { onManual(): void; dis
       </div>
 
       <div class="entry-scan-card">
-        <button type="button" class="entry-method entry-method-scan" disabled title={SCAN_UNAVAILABLE}>
+        <button type="button" class="entry-method entry-method-scan" disabled={scanOff} onClick={onScan}>
           <span class="entry-method-icon">
             <ReceiptIcon size={26} />
           </span>
           <span class="entry-method-text">
-            <span class="entry-method-title">Scan Receipt</span>
+            <span class="entry-method-title">{scanning ? "Scanning…" : "Scan Receipt"}</span>
             <span class="entry-method-subtitle">AI reads &amp; fills everything</span>
           </span>
         </button>
         <div class="entry-scan-sources">
-          <button type="button" class="btn btn-secondary entry-scan-source" disabled title={SCAN_UNAVAILABLE}>
+          <button type="button" class="btn btn-secondary entry-scan-source" disabled={scanOff} onClick={onCamera}>
             <CameraIcon /> Open Camera
           </button>
-          <button type="button" class="btn btn-secondary entry-scan-source" disabled title={SCAN_UNAVAILABLE}>
+          <button type="button" class="btn btn-secondary entry-scan-source" disabled={scanOff} onClick={onUpload}>
             <ImageIcon /> Upload Photo
           </button>
         </div>
       </div>
 
-      <button type="button" class="entry-method" disabled title={IMPORT_UNAVAILABLE}>
+      <button type="button" class="entry-method" disabled={disabled} onClick={onImport}>
         <span class="entry-method-icon">
           <DocumentIcon size={22} />
         </span>
@@ -49,7 +67,7 @@ export function AddMethodChooser({ onManual, disabled }: { onManual(): void; dis
         <span>or</span>
       </div>
 
-      <button type="button" class="entry-method entry-method-manual" disabled={disabled} onClick={onManual}>
+      <button type="button" class="entry-method entry-method-manual" disabled={scanOff} onClick={onManual}>
         <span class="entry-method-icon">
           <PencilIcon size={22} />
         </span>

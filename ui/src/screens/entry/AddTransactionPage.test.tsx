@@ -27,6 +27,7 @@ import {
 } from "../../testing/appHarness";
 import type { FakeBridge } from "../../testing/fakeBridge";
 import type { ScheduleEditorDialogProps } from "../recurring/ScheduleEditorDialog";
+import { FRESH_FORM, NEW_ENTRY } from "./testFixtures";
 
 // The schedule editor is its own screen piece with its own tests; here it only
 // answers Apply, Remove or Close.
@@ -58,34 +59,6 @@ vi.mock("../recurring/ScheduleEditorDialog", () => ({
     );
   },
 }));
-
-const FRESH_FORM: EntryForm = {
-  type: "expense",
-  amount: "",
-  title: "",
-  date: "2025-11-03",
-  time: "14:05",
-  categoryId: "",
-  walletId: "w1",
-  notes: "",
-  items: [],
-  shipping: "",
-  tax: "",
-  discount: "",
-  recurringOn: false,
-  recurring: null,
-  possibleDuplicate: false,
-};
-
-const NEW_ENTRY: NewEntry = {
-  form: FRESH_FORM,
-  saveToken: "token-1",
-  wallets: [
-    { id: "w1", name: "Checking" },
-    { id: "w2", name: "Savings" },
-  ],
-  showWallet: true,
-};
 
 const CATEGORY_NAMES: Record<string, string> = { food: "Food", rent: "Rent", salary: "Salary" };
 
@@ -230,7 +203,7 @@ async function keyCombo(target: Element, init: KeyboardEventInit) {
 }
 
 describe("add-transaction page: the chooser", () => {
-  it("offers the ways to add, with scanning and import switched off and saying why", async () => {
+  it("offers the ways to add, every one of them switched on", async () => {
     await mountPage();
     expect(page().querySelector("h1")?.textContent).toBe("Add Transaction");
     const text = page().textContent;
@@ -243,12 +216,8 @@ describe("add-transaction page: the chooser", () => {
     ])
       expect(text).toContain(words);
     expect(page().querySelector(".entry-chooser-divider")?.textContent).toBe("or");
-    for (const name of ["Scan Receipt", "Open Camera", "Upload Photo", "Import Statement"]) {
-      const button = buttonNamed(name)!;
-      expect(button.disabled).toBe(true);
-      expect(button.title).toMatch(/not available yet/);
-    }
-    expect(buttonNamed("Enter Manually")!.disabled).toBe(false);
+    for (const name of ["Scan Receipt", "Open Camera", "Upload Photo", "Import Statement", "Enter Manually"])
+      expect(buttonNamed(name)!.disabled).toBe(false);
   });
 
   it("Enter Manually asks the core for a fresh form in this page's view and shows it", async () => {

@@ -1,14 +1,19 @@
 // The add-transaction page: first the choice of how to add, then the entry
 // form. The form lives only while the page is in form mode; going back to the
-// choice drops it, after asking when something typed would be lost.
+// choice drops it, after asking when something typed would be lost. A scanned
+// receipt arrives as a filled form; a statement is imported in its own dialog.
 import type { VNode } from "preact";
 import { useCallback, useRef, useState } from "preact/hooks";
 import { useRouter } from "../../app/router";
 import { entry, toBridgeError, type Confirmation, type EntryForm, type NewEntry } from "../../bridge";
+import { useWindowDrop } from "../../common/fileDrop";
 import { ArrowLeftIcon } from "../../common/icons";
 import { ConfirmDialog } from "../common/ConfirmDialog";
 import { useStoreView } from "../common/useStoreView";
 import { ViewError } from "../common/ViewStatus";
+import { ReceiptScanDialogs } from "../receipts/ReceiptScanDialogs";
+import { useReceiptScan } from "../receipts/useReceiptScan";
+import { StatementImportDialog } from "../statements/StatementImportDialog";
 import { AddMethodChooser } from "./AddMethodChooser";
 import { TransactionForm, type FormUpdate } from "./TransactionForm";
 import { useEntryFigures } from "./useEntryFigures";
@@ -24,10 +29,22 @@ export function AddTransactionPage(): VNode {
   const [started, setStarted] = useState<Omit<NewEntry, "form"> | null>(null);
   const [form, setForm] = useState<EntryForm | null>(null);
   const [discarding, setDiscarding] = useState<Confirmation | null>(null);
+  const [importing, setImporting] = useState(false);
   const figures = useEntryFigures(form);
   const opening = useRef(false);
 
   const update = useCallback<FormUpdate>((change) => setForm((f) => (f ? change(f) : f)), []);
+
+  const startForm = ({ form: fresh, ...rest }: NewEntry) => {
+    setStarted(rest);
+    setForm(fresh);
+  };
+
+  const scan = useReceiptScan(viewId, startForm);
+  // A photo dropped while the choice shows and nothing covers it is scanned.
+  const choosing = viewId !== null && form === null;
+  const covered = scan.dialog !== null || scan.errorDetail !== null || importing || discarding !== null;
+  useWindowDrop(choosing && !covered && !scan.scanning, (file) => scan.scanBlob(file, file.name));
 
   const reset = () => {
     setForm(null);
@@ -40,10 +57,7 @@ export function AddTransactionPage(): VNode {
     opening.current = true;
     entry
       .newForm(viewId)
-      .then(({ form: fresh, ...rest }) => {
-        setStarted(rest);
-        setForm(fresh);
-      }, logFailure("Could not start a form"))
+      .then(startForm, logFailure("Could not start a form"))
       .finally(() => {
         opening.current = false;
       });
@@ -85,8 +99,18 @@ export function AddTransactionPage(): VNode {
       ) : form && started && viewId !== null ? (
         <TransactionForm viewId={viewId} started={started} form={form} figures={figures} update={update} />
       ) : (
-        <AddMethodChooser disabled={viewId === null} onManual={enterManually} />
+        <AddMethodChooser
+          disabled={viewId === null}
+          scanning={scan.scanning}
+          onScan={() => scan.openDialog("choice")}
+          onCamera={() => scan.choosePhoto("camera")}
+          onUpload={() => scan.choosePhoto("upload")}
+          onImport={() => setImporting(true)}
+          onManual={enterManually}
+        />
       )}
+      <ReceiptScanDialogs scan={scan} />
+      {importing && viewId !== null && <StatementImportDialog viewId={viewId} onClose={() => setImporting(false)} />}
       {discarding && (
         <ConfirmDialog
           class="entry-dialog"

@@ -226,14 +226,19 @@ ledger::CalendarDate localDateOf(const GeneralDate& g) {
 } // namespace
 
 std::string normaliseDate(std::string_view text, const ledger::CalendarDate& today) {
+    if (auto read = normaliseReadableDate(text)) return std::move(*read);
+    return ledger::formatIsoDate(today);
+}
+
+std::optional<std::string> normaliseReadableDate(std::string_view text) {
     const std::string_view t = ledger::trimWhitespace(text);
-    if (t.empty()) return ledger::formatIsoDate(today);
+    if (t.empty()) return std::nullopt;
     if (const auto ymd = leadingNumbers(t, {4, 2, 2}))
         return std::string((*ymd)[0]) + "-" + pad2((*ymd)[1]) + "-" + pad2((*ymd)[2]);
     if (const auto mdy = leadingNumbers(t, {2, 2, 4}))
         return std::string((*mdy)[2]) + "-" + pad2((*mdy)[0]) + "-" + pad2((*mdy)[1]);
     if (const auto general = GeneralDateReader(t).read()) return ledger::formatIsoDate(localDateOf(*general));
-    return ledger::formatIsoDate(today);
+    return std::nullopt;
 }
 
 std::optional<ledger::CalendarDate> readGeneralDate(std::string_view text) {

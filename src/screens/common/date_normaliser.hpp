@@ -23,6 +23,11 @@ namespace quavel::screens {
 
 std::string normaliseDate(std::string_view text, const ledger::CalendarDate& today);
 
+// The same reading without its fallback: none for an empty text or one that
+// none of the forms reads. Statement rows use it, as a row stored under the
+// import's day would put its money on the wrong date without a word.
+std::optional<std::string> normaliseReadableDate(std::string_view text);
+
 // The general form alone ("March 7, 2026", "Sat, 07 Mar 2026 23:30:00 GMT"…)
 // on the trimmed text: the date normaliseDate gives for it, none when the text
 // is not such a date.

@@ -7,6 +7,7 @@ import { statements, toBridgeError, type EntryType, type ParentChoices } from ".
 import { Dialog } from "../../common/Dialog";
 import { AlertIcon, CloseIcon } from "../../common/icons";
 import { TypeSwitch } from "../categories/CategoryDialog";
+import "../common/moneyCards.css";
 import "./statements.css";
 
 export interface NewCategoryDialogProps {
@@ -100,7 +101,7 @@ export function NewCategoryDialog({ viewId, type: startType, onCreated, onClose 
           ) : (
             <select
               id="new-category-parent"
-              class="field-input"
+              class="field-input money-select"
               value={parentId}
               onChange={(event) => setParentId(event.currentTarget.value)}
             >

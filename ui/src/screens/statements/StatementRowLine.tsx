@@ -5,6 +5,7 @@ import type { VNode } from "preact";
 import { memo } from "preact/compat";
 import type { CategoryChoice, EntryType, StatementReview, StatementRow, StatementRowFigures } from "../../bridge";
 import type { RowChange } from "./useStatementImport";
+import "../common/moneyCards.css";
 
 const NEW_CATEGORY = "+new";
 
@@ -72,7 +73,7 @@ function StatementRowLineView({ row, figures, choices, onChange, onNewCategory }
           onInput={(event) => onChange(key, { description: event.currentTarget.value })}
         />
         <select
-          class="field-input statement-category"
+          class="field-input money-select statement-category"
           aria-label="Category"
           value={row.categoryId}
           onChange={(event) => {

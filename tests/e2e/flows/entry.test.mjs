@@ -43,15 +43,14 @@ test('entry: an expense with items and extras, its detail, edit and delete; a re
     await registerUser(app, server, newUser('ema', 'Ema Lindqvist'), 'entry');
     await createLocalLedger(driver, page);
 
-    // The chooser: scanning is not here yet, so its buttons say so and do nothing.
+    // The chooser: every way to add is on.
     await driver.findElement(By.css('.layout-add')).click();
     await page.waitForRoute('/add');
     await page.waitForText('How would you like to add?');
     await page.waitForText('Scan a receipt, import a statement, or fill in manually');
     for (const words of ['Scan Receipt', 'Open Camera', 'Upload Photo', 'Import Statement']) {
       const button = await page.buttonStartingWith(words);
-      assert.equal(await button.isEnabled(), false, `${words} is disabled`);
-      assert.notEqual(await button.getAttribute('title'), '', `${words} says why`);
+      assert.equal(await button.isEnabled(), true, `${words} is enabled`);
     }
     await shotsAtBothWidths(driver, 'entry-chooser');
     await page.buttonStartingWith('Enter Manually').click();

@@ -16,6 +16,8 @@ QUAVEL_DEBIAN_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth webkit2gtk-driver dbus-x11 dbus gnome-keyring libsecret-tools
   fonts-inter fonts-sora fonts-noto-color-emoji sqlite3 brotli
+  libtesseract-dev tesseract-ocr-eng libleptonica-dev libpoppler-cpp-dev
+  libcairo2-dev libpango1.0-dev fonts-dejavu-core
 )
 
 install_debian_packages() {

@@ -2,6 +2,7 @@
 // the review drawn from the core's figures and asked again on every change,
 // a category made from a row, the import, and everything dropped on the way
 // out. The fake core's figures are simple counts; the real ones are the core's.
+import { options, type VNode } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type {
@@ -333,6 +334,30 @@ describe("statement import: the review", () => {
     await change(0);
     expect(callsOf("statements.review")).toHaveLength(asked + 1);
     expect(lastReviewRows()).toEqual([{ ...ROWS[0], ...changed }, ...ROWS.slice(1)]);
+  });
+
+  it("a change redraws only its own row, the core's answer included", async () => {
+    await review();
+    const drawn: string[] = [];
+    const before = options.diffed;
+    options.diffed = (vnode: VNode) => {
+      const type = vnode.type as { name?: string } | null;
+      if (type?.name === "StatementRowLineView") drawn.push((vnode.props as unknown as { row: StatementRow }).row.key);
+      before?.(vnode);
+    };
+    try {
+      await typeInto(rowOf(1).querySelector("input[type=text]"), "Bakery");
+      await settleAll();
+      await click(rowOf(2).querySelector(".statement-type"));
+      await settleAll();
+      await toggle(selectAll());
+    } finally {
+      options.diffed = before;
+    }
+    expect(callsOf("statements.review").length).toBeGreaterThan(3);
+    // The type switch twice: once as toggled, once with the core's new label.
+    // Select all touched the one row not yet selected (row 3 cannot be).
+    expect(drawn).toEqual([ROWS[1].key, ROWS[2].key, ROWS[2].key, ROWS[1].key]);
   });
 
   it("a type switch redraws the row's label and keeps its category, still shown as chosen", async () => {

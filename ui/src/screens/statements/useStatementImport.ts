@@ -158,7 +158,13 @@ export function useStatementImport(viewId: string): StatementImport {
 
   const toggleAll = () => {
     const select = !review?.allSelected;
-    setRows((all) => all.map((row) => ({ ...row, selected: select && row.dateProblem === null })));
+    setRows((all) =>
+      all.map((row) => {
+        const selected = select && row.dateProblem === null;
+        // Rows already so keep their object: the list redraws only the others.
+        return row.selected === selected ? row : { ...row, selected };
+      }),
+    );
   };
 
   const categoryCreated = useCallback(

@@ -2,6 +2,7 @@
 
 #include "account/setup/setup_commands.hpp"
 #include "app/active_month_commands.hpp"
+#include "app/upload_commands.hpp"
 #include "ledger/store/store_commands.hpp"
 #include "screens/budgets/budget_commands.hpp"
 #include "screens/categories/category_commands.hpp"
@@ -80,6 +81,7 @@ CoreServices::CoreServices(CoreSeams seams, bridge::EventSink& events) : seams_(
     account::setup::registerSetupCommands(registry_, *setup_);
     activeMonth_ = std::make_unique<ActiveMonth>(seams_.clock);
     registerActiveMonthCommands(registry_, events, *activeMonth_);
+    registerUploadCommands(registry_, uploads_);
 }
 
 CoreServices::~CoreServices() {

@@ -11,6 +11,7 @@
 #include "bridge/bridge.hpp"
 #include "ledger/db/database.hpp"
 #include "ledger/store/store_views.hpp"
+#include "platform/page_uploads.hpp"
 #include "storage/storage_module.hpp"
 
 #include <functional>
@@ -64,6 +65,8 @@ public:
     account::setup::LedgerSetup& setup() { return *setup_; }
     // The live store views of the page; every screen module finds its view here.
     ledger::StoreViews& storeViews() { return *storeViews_; }
+    // Files the page handed over (the host's upload path puts them here).
+    platform::PageUploads& uploads() { return uploads_; }
 
     // Starts the program-wide services: the leftovers of interrupted saves
     // are removed in the background and the Auth session restores the saved
@@ -79,6 +82,7 @@ private:
 
     CoreSeams seams_;
     bridge::CommandRegistry registry_;
+    platform::PageUploads uploads_;
     ledger::LedgerDatabase db_;
     std::unique_ptr<storage::StorageModule> storage_;
     std::unique_ptr<LedgerHooksAdapter> ledgerHooks_;

@@ -86,6 +86,7 @@ const platform::Clock& DesktopServices::clock() { return impl_->clock; }
 void DesktopServices::attachWindow(DesktopWindow& window) {
     Impl& s = *impl_;
     s.events.window = &window;
+    window.setUploads(&s.core.uploads());
     s.dialogs.setParent(window.nativeWindow());
     window.setVisibilityHandler([&s](bool visible) { s.core.windowVisibilityChanged(visible); });
     window.setCloseHandler([&s](std::function<void()> proceed) { s.core.windowClosing(std::move(proceed)); });

@@ -2,11 +2,13 @@
 
 #include "host/external_links.hpp"
 #include "host/identity.hpp"
+#include "host/upload_request.hpp"
 #include "host/page_runtime_js.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
 #include <string_view>
 
 namespace quavel::host {
@@ -21,6 +23,9 @@ constexpr int kMinWidth = 420;
 constexpr int kMinHeight = 640;
 // How long a close waits for the last save before the window goes anyway.
 constexpr guint kCloseWaitMs = 15000;
+// An upload's body is read in pieces of this size, between which the
+// interface thread goes on with its other work.
+constexpr gsize kUploadChunkBytes = 1024 * 1024;
 
 template <typename T>
 struct GObjectPtr {
@@ -34,6 +39,27 @@ struct GObjectPtr {
     GObjectPtr& operator=(const GObjectPtr&) = delete;
     T* get() const { return p; }
 };
+
+// Tests and automated runs get WebKit's fake camera instead of a real one.
+bool wantsMockCamera(const WindowOptions& options) {
+    const char* mock = std::getenv("QUAVEL_MOCK_CAMERA");
+    return options.automation || (mock && std::string_view(mock) == "1");
+}
+
+void finishWithJson(WebKitURISchemeRequest* request, const UploadAnswer& answer) {
+    GBytes* bytes = g_bytes_new(answer.json.data(), answer.json.size());
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+    GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.json.size())));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), "application/json");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", "application/json");
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
 
 bool isOwnAddress(std::string_view uri, std::string_view devServerUrl) {
     if (uri.starts_with("quavel://localhost/") || uri == "about:blank") return true;
@@ -58,13 +84,19 @@ struct DesktopWindow::Impl {
     bool closeConfirmed = false;
     bool visible = true;
     guint closeTimeout = 0;
+    platform::PageUploads* uploads = nullptr;
+    // Stops the upload reads still running when the window goes.
+    GObjectPtr<GCancellable> uploadReads{g_cancellable_new()};
 
     Impl(WindowOptions o, const AssetTable& a, bridge::CommandRegistry& r, platform::UrlOpener& u,
          platform::Logger& l)
         : options(std::move(o)), assets(a), registry(r), opener(u), log(l) {}
+    ~Impl() { g_cancellable_cancel(uploadReads.get()); }
 
     void build();
+    void serveRequest(WebKitURISchemeRequest* request);
     void serveAsset(WebKitURISchemeRequest* request);
+    void receiveUpload(WebKitURISchemeRequest* request);
     void answerMessage(JSCValue* message, WebKitScriptMessageReply* reply);
     void reportVisibility(bool nowVisible);
     // Asks the close handler for the last save, then closes (bounded).
@@ -72,6 +104,103 @@ struct DesktopWindow::Impl {
     void finishClose();
     void openOutside(const std::string& uri);
 };
+
+void DesktopWindow::Impl::serveRequest(WebKitURISchemeRequest* request) {
+    if (webkit_uri_scheme_request_get_path(request) == kUploadPath) return receiveUpload(request);
+    serveAsset(request);
+}
+
+namespace {
+
+// One upload being read: the body comes in pieces from an input stream
+// without blocking the interface thread, then goes to the page uploads.
+struct UploadRead {
+    GObjectPtr<WebKitURISchemeRequest> request;
+    GObjectPtr<GInputStream> body;
+    GObjectPtr<GCancellable> cancellable; // cancelled when the window goes
+    platform::PageUploads* uploads = nullptr;
+    platform::Logger* log = nullptr;
+    gint64 startedUs = 0;
+    std::string encodedName;
+    bool hasName = false;
+    std::string contentType;
+    bool hasType = false;
+    UploadBody gathered;
+
+    // Takes itself over until the body is read.
+    static void start(std::unique_ptr<UploadRead> read) {
+        if (!read->body.get()) return read->finish(); // an empty POST: a file of no bytes
+        read.release()->readNext();
+    }
+
+    void readNext() {
+        g_input_stream_read_bytes_async(body.get(), kUploadChunkBytes, G_PRIORITY_DEFAULT, cancellable.get(),
+                                        &UploadRead::pieceRead, this);
+    }
+
+    void finish() {
+        const UploadAnswer answer = holdUpload(gathered, hasName ? encodedName.c_str() : nullptr,
+                                               hasType ? contentType.c_str() : nullptr, *uploads);
+        log->debug("[host] upload answered " + std::to_string(answer.status) + " after ms",
+                   std::to_string((g_get_monotonic_time() - startedUs) / 1000));
+        finishWithJson(request.get(), answer);
+    }
+
+    static void pieceRead(GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<UploadRead> read(static_cast<UploadRead*>(data));
+        GError* error = nullptr;
+        GBytes* piece = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+        if (g_cancellable_is_cancelled(read->cancellable.get())) {
+            // The window and its uploads are gone: nothing is held.
+            if (piece) g_bytes_unref(piece);
+            if (error) g_error_free(error);
+            error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "The window was closed.");
+            webkit_uri_scheme_request_finish_error(read->request.get(), error);
+            g_error_free(error);
+            return;
+        }
+        if (!piece) {
+            g_error_free(error);
+            return finishWithJson(read->request.get(), uploadUnreadable());
+        }
+        gsize length = 0;
+        const auto* bytes = static_cast<const char*>(g_bytes_get_data(piece, &length));
+        const bool more = length > 0 && read->gathered.append(std::string_view(bytes, length));
+        g_bytes_unref(piece);
+        // The end of the body, or past the limit: answer now.
+        if (!more) return read->finish();
+        read.release()->readNext();
+    }
+};
+
+} // namespace
+
+void DesktopWindow::Impl::receiveUpload(WebKitURISchemeRequest* request) {
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (!method || std::string_view(method) != "POST") return finishWithJson(request, uploadMethodRefused());
+    if (!uploads) return finishWithJson(request, uploadUnreadable());
+
+    auto read = std::make_unique<UploadRead>();
+    read->startedUs = g_get_monotonic_time();
+    read->log = &log;
+    read->request.p = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+    // A Blob body crashes WebKitGTK (2.50) right here; the page sends bytes.
+    read->body.p = webkit_uri_scheme_request_get_http_body(request);
+    log.debug("[host] upload body stream after ms", std::to_string((g_get_monotonic_time() - read->startedUs) / 1000));
+    read->cancellable.p = G_CANCELLABLE(g_object_ref(uploadReads.get()));
+    read->uploads = uploads;
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        if (const char* name = soup_message_headers_get_one(headers, kUploadNameHeader)) {
+            read->encodedName = name;
+            read->hasName = true;
+        }
+        if (const char* type = soup_message_headers_get_one(headers, "Content-Type")) {
+            read->contentType = type;
+            read->hasType = true;
+        }
+    }
+    UploadRead::start(std::move(read));
+}
 
 void DesktopWindow::Impl::serveAsset(WebKitURISchemeRequest* request) {
     try {
@@ -182,7 +311,7 @@ void DesktopWindow::Impl::build() {
 
     webkit_web_context_register_uri_scheme(
         context.get(), kScheme,
-        [](WebKitURISchemeRequest* request, gpointer self) { static_cast<Impl*>(self)->serveAsset(request); }, this,
+        [](WebKitURISchemeRequest* request, gpointer self) { static_cast<Impl*>(self)->serveRequest(request); }, this,
         nullptr);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -223,6 +352,7 @@ void DesktopWindow::Impl::build() {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     webkit_settings_set_enable_media_stream(settings, TRUE);
+    if (wantsMockCamera(options)) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
 
     // The page must never be replaced by an outside site (it would see the
     // bridge): outside addresses go to the system's handler instead.
@@ -380,5 +510,7 @@ void DesktopWindow::requestClose() {
 }
 
 void DesktopWindow::setVisibilityHandler(VisibilityHandler handler) { impl_->visibilityHandler = std::move(handler); }
+
+void DesktopWindow::setUploads(platform::PageUploads* uploads) { impl_->uploads = uploads; }
 
 } // namespace quavel::host

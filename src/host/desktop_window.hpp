@@ -3,6 +3,7 @@
 // from the compiled-in asset table, with the bridge between page and core.
 #include "bridge/bridge.hpp"
 #include "host/asset_table.hpp"
+#include "platform/page_uploads.hpp"
 #include "platform/logger.hpp"
 #include "platform/url_opener.hpp"
 
@@ -17,7 +18,7 @@ namespace quavel::host {
 struct WindowOptions {
     std::string webviewDataDir;  // persistent page storage
     std::string webviewCacheDir;
-    bool automation = false;     // allow WebDriver to drive this window
+    bool automation = false;     // allow WebDriver to drive this window (and a fake camera)
     std::string devServerUrl;    // non-empty: load the page from there
 };
 
@@ -39,6 +40,8 @@ public:
     void emit(std::string_view event, const bridge::Json& payload) override;
     void setCloseHandler(CloseHandler handler);
     void setVisibilityHandler(VisibilityHandler handler);
+    // Where files POSTed to the upload path are held; none: they are refused.
+    void setUploads(platform::PageUploads* uploads);
     // Closes the window at once, without asking the close handler.
     void close();
     // Closes the window the way its close button does: the close handler's

@@ -6,17 +6,20 @@ import type { PendingFile } from "./scanning";
 
 export const UPLOAD_PATH = "/_upload";
 
-// The name travels URI-encoded: header values are Latin-1 only.
+// The name travels URI-encoded: header values are Latin-1 only. The bytes go
+// as an ArrayBuffer: WebKitGTK's host side cannot read a Blob request body
+// (reading one takes the program down), while plain bytes arrive intact.
 export async function uploadFile(body: Blob, name: string): Promise<PendingFile> {
   let response: Response;
   try {
+    const bytes = await body.arrayBuffer();
     response = await fetch(UPLOAD_PATH, {
       method: "POST",
       headers: {
         "Content-Type": body.type || "application/octet-stream",
         "X-Quavel-File-Name": encodeURIComponent(name),
       },
-      body,
+      body: bytes,
     });
   } catch {
     throw new Error("The file could not be read.");

@@ -31,11 +31,17 @@ inline VipsImagePtr checked(int status, VipsImage** out, const char* what) {
 
 // A three-band sRGB picture of grey noise around mid-grey, as a camera sensor
 // gives: flat colour would make the encoders' work unrealistically light.
-inline VipsImagePtr noisyPicture(int width, int height) {
+// A blur softens the grain as a phone's own processing does (and keeps a
+// HEVC encoder from spending minutes on pure noise).
+inline VipsImagePtr noisyPicture(int width, int height, double blurSigma = 0) {
     startVips();
     VipsImage* noise = nullptr;
     auto grey = checked(vips_gaussnoise(&noise, width, height, "mean", 128.0, "sigma", 40.0, nullptr), &noise,
                         "gaussnoise");
+    if (blurSigma > 0) {
+        VipsImage* blurred = nullptr;
+        grey = checked(vips_gaussblur(grey.get(), &blurred, blurSigma, nullptr), &blurred, "gaussblur");
+    }
     VipsImage* bands[3] = {grey.get(), grey.get(), grey.get()};
     VipsImage* joined = nullptr;
     auto rgb = checked(vips_bandjoin(bands, &joined, 3, nullptr), &joined, "bandjoin");
@@ -90,10 +96,10 @@ inline std::string pngOf(VipsImage* image) {
 
 // HEIF with the given codec; throws when this machine's libheif cannot
 // encode it (HEVC needs its x265 plug-in, AV1 its aom one).
-inline std::string heifOf(VipsImage* image, VipsForeignHeifCompression compression) {
+inline std::string heifOf(VipsImage* image, VipsForeignHeifCompression compression, int quality = 80) {
     void* buffer = nullptr;
     std::size_t length = 0;
-    const int status = vips_heifsave_buffer(image, &buffer, &length, "compression", compression, "Q", 80,
+    const int status = vips_heifsave_buffer(image, &buffer, &length, "compression", compression, "Q", quality,
                                             "effort", 0, nullptr);
     return takeBuffer(status, buffer, length, "heifsave");
 }

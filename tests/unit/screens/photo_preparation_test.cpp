@@ -167,6 +167,8 @@ TEST(ReceiptPhotoPreparation, TurnsASidewaysPhoneShotUprightAndDropsItsMetadata)
     vips_image_set_int(sideways.get(), VIPS_META_ORIENTATION, 6);
     const std::string jpeg = test::jpegOf(sideways.get());
     ASSERT_EQ(vips_image_get_orientation(test::decoded(jpeg).get()), 6);
+    // (A HEIC photo says how it is turned in its own boxes, which libheif
+    // applies while decoding; its EXIF orientation is rightly not read again.)
 
     const PreparedPhoto photo = prepared(jpeg, "image/jpeg", "IMG_2041.jpg");
     expectJpegOfSize(photo, {200, 400});

@@ -16,6 +16,7 @@ import {
 } from "../../testing/appHarness";
 import { installFakeCamera, removeCamera, uninstallFakeCamera } from "../../testing/fakeCamera";
 import { hostError, type FakeBridge } from "../../testing/fakeBridge";
+import { bytesOf } from "../../testing/requestBody";
 import { FRESH_FORM, handleEntryPage } from "../entry/testFixtures";
 
 const SCANNED: EntryForm = { ...FRESH_FORM, title: "Corner Market", amount: "12.50" };
@@ -184,7 +185,7 @@ describe("receipt scan: a photo in hand", () => {
     const [url, init] = upload.mock.calls[0];
     expect(url).toBe("/_upload");
     expect(init.method).toBe("POST");
-    expect(init.body).toBe(photo);
+    expect(await bytesOf(init.body)).toEqual(await bytesOf(photo));
     expect((init.headers as Record<string, string>)["X-Quavel-File-Name"]).toBe(encodeURIComponent(photo.name));
     expect(callsOf("receipts.scan")).toEqual([{ viewId: "v1", form: FRESH_FORM, fileId: "up-1" }]);
     expect(titleInput()?.value).toBe("Corner Market");

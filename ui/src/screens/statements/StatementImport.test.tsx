@@ -26,6 +26,7 @@ import {
   type MountedApp,
 } from "../../testing/appHarness";
 import type { FakeBridge } from "../../testing/fakeBridge";
+import { bytesOf } from "../../testing/requestBody";
 import { handleEntryPage } from "../entry/testFixtures";
 import { FILE_NOTE } from "./StatementUpload";
 
@@ -204,7 +205,7 @@ describe("statement import: the file", () => {
     const file = await dropStatement("März.pdf");
     const [url, init] = upload.mock.calls[0];
     expect(url).toBe("/_upload");
-    expect(init.body).toBe(file);
+    expect(await bytesOf(init.body)).toEqual(await bytesOf(file));
     expect(callsOf("statements.read")).toEqual([{ viewId: "v1", fileId: "up-1" }]);
     expect(text()).toContain("Reading März.pdf…");
     expect(text()).toContain("Extracting transactions");

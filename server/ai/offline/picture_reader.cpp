@@ -3,6 +3,9 @@
 #include "ai/offline/offline_parser.hpp"
 #include "ai/offline/pix_handle.hpp"
 
+#if QUAVEL_OFFLINE_OPENMP
+#include <omp.h>
+#endif
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -129,7 +132,32 @@ PixPtr prepare(Pix* source) {
     return grey;
 }
 
+// Tesseract's own threads (OpenMP) spin while they wait; on a small machine
+// where several calls run at once they cost three times the time they save.
+// Each call therefore reads on its calling thread only, and leaves that
+// thread's setting as it found it.
+class SingleThreadedOcr {
+public:
+#if QUAVEL_OFFLINE_OPENMP
+    SingleThreadedOcr() : threads_(omp_get_max_threads()), dynamic_(omp_get_dynamic()) {
+        omp_set_num_threads(1);
+        omp_set_dynamic(1);
+    }
+    ~SingleThreadedOcr() {
+        omp_set_num_threads(threads_);
+        omp_set_dynamic(dynamic_);
+    }
+    SingleThreadedOcr(const SingleThreadedOcr&) = delete;
+    SingleThreadedOcr& operator=(const SingleThreadedOcr&) = delete;
+
+private:
+    int threads_;
+    int dynamic_;
+#endif
+};
+
 std::vector<TextLine> recognise(Pix* picture, int page) {
+    SingleThreadedOcr oneThread;
     tesseract::TessBaseAPI api;
     const std::string data = tessdataDir();
     if (api.Init(data.empty() ? nullptr : data.c_str(), "eng", tesseract::OEM_LSTM_ONLY) != 0) {

@@ -98,6 +98,9 @@ std::string cleanName(const std::vector<std::string>& words, std::size_t from, s
         if (!out.empty()) out += ' ';
         out += w;
     }
+    // "1in", "1GAL", "12oz" in a name: a 1 read as l or I before a unit.
+    static const std::regex unitWithOne("(^| )[lI](in|oz|lb|pk|ct|kg|gal|GAL|OZ|LB|PK|CT|KG|L)( |$)");
+    out = std::regex_replace(out, unitWithOne, "$011$2$3");
     auto junk = [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != ')' && c != '%' && c != '&'; };
     while (!out.empty() && junk(out.back())) out.pop_back();
     std::size_t start = 0;
@@ -111,37 +114,29 @@ struct Quantity {
     std::size_t firstWord = 0; // where the quantity starts in the line's words
 };
 
-// "2 x 3.49", "2 @ 3.49", "2x3.49", "1.25 lb @ 2.99 /lb" before the line's price.
+// "2 x 3.49", "2 @ 3.49", "2x 3.49", "2x3.49", "1.25 lb @ 2.99" up to the
+// line's price word (`end`), which may itself be the unit price.
 std::optional<Quantity> findQuantity(const std::vector<std::string>& words, std::size_t end) {
     static const std::regex glued("^(\\d{1,3}(?:\\.\\d{1,3})?)[xX@*](.+)$");
-    static const std::regex count("^\\d{1,3}(?:\\.\\d{1,3})?$");
-    for (std::size_t i = 0; i < end; ++i) {
+    static const std::regex count("^(\\d{1,3}(?:\\.\\d{1,3})?)([xX]?)$");
+    auto isMark = [](const std::string& w) { return w == "x" || w == "X" || w == "@" || w == "*"; };
+    auto isWeight = [](const std::string& w) { return w == "lb" || w == "LB" || w == "kg" || w == "KG"; };
+    const std::size_t last = std::min(end, words.size() - 1);
+    for (std::size_t i = 0; i <= last; ++i) {
         std::smatch m;
-        const std::string& w = words[i];
-        if (std::regex_match(w, m, glued)) {
+        if (std::regex_match(words[i], m, glued)) {
             if (auto unit = parseAmount(m[2].str())) return Quantity{std::stod(m[1]), unit->cents, i};
-            if (i + 1 < end && m[2].str().empty()) continue;
+            continue;
         }
-        bool mark = w == "x" || w == "X" || w == "@" || w == "*" || w == "x@" || w == "ea@";
-        if (!mark || i == 0) continue;
-        std::size_t countWord = i - 1;
-        if ((words[countWord] == "lb" || words[countWord] == "kg" || words[countWord] == "LB" || words[countWord] == "KG") &&
-            countWord > 0) {
-            --countWord;
+        if (!std::regex_match(words[i], m, count)) continue;
+        std::size_t next = i + 1;
+        if (next <= last && isWeight(words[next])) ++next;
+        if (m[2].length() == 0) {
+            if (next > last || !isMark(words[next])) continue;
+            ++next;
         }
-        std::string countText = words[countWord];
-        if (!countText.empty() && (countText.back() == 'x' || countText.back() == 'X')) countText.pop_back();
-        if (!std::regex_match(countText, count)) continue;
-        for (std::size_t j = i + 1; j <= std::min(end, i + 2) && j < words.size(); ++j) {
-            if (auto unit = parseAmount(words[j])) return Quantity{std::stod(countText), unit->cents, countWord};
-        }
-    }
-    // "2x 3.49": the mark glued to the count.
-    for (std::size_t i = 0; i + 1 < end + 1 && i + 1 < words.size(); ++i) {
-        const std::string& w = words[i];
-        if (w.size() >= 2 && (w.back() == 'x' || w.back() == 'X') && std::regex_match(w.substr(0, w.size() - 1), count)) {
-            if (auto unit = parseAmount(words[i + 1])) return Quantity{std::stod(w.substr(0, w.size() - 1)), unit->cents, i};
-        }
+        if (next > last) continue;
+        if (auto unit = parseAmount(words[next])) return Quantity{std::stod(m[1]), unit->cents, i};
     }
     return std::nullopt;
 }

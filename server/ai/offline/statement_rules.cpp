@@ -20,14 +20,12 @@ struct ColumnAt {
 
 struct Header {
     std::vector<ColumnAt> columns;
-    int page = 0;
 };
 
 double centreOf(const Word& w) { return (w.left + w.right) / 2; }
 
 std::optional<Header> readHeader(const TextLine& line) {
     Header h;
-    h.page = line.page;
     bool hasDate = false;
     for (const auto& w : line.words) {
         auto keys = keyWords(w.text);

@@ -202,7 +202,7 @@ TEST(OfflineReaderCorpus, ReadsDrawnReceiptsAndStatementsAboveTheFloors) {
 
     // Floors: a little under what the reader reached when they were set.
     // Measured: receipts 100 % on every figure but discount (96 %) and items
-    // (97 % recall, 98 % precision); statement PDFs 100 %; scans 99-100 %.
+    // (98.5 % recall, 99 % precision); statement PDFs 100 %; scans 99-100 %.
     const std::vector<std::pair<const Tally*, std::map<std::string, double>>> floors{
         {&receipts,
          {{"store", 0.9}, {"date", 0.9}, {"time", 0.9}, {"total", 0.9}, {"tax", 0.9}, {"shipping", 0.9},

@@ -119,6 +119,15 @@ TEST(OfflineReceiptRules, MendsOcrSlipsInAmountsAndKeyWords) {
     EXPECT_EQ(r.items[2].totalCents, 62);
 }
 
+TEST(OfflineReceiptRules, MendsAOneReadAsLInFrontOfAUnit) {
+    const auto r = readReceipt(lines({"SHOP", "Wood Screws lin 5.51", "WHOLE MILK IGAL 3.49", "Lily Bulbs 2.00",
+                                      "TOTAL 11.00"}));
+    ASSERT_EQ(r.items.size(), 3u);
+    EXPECT_EQ(r.items[0].name, "Wood Screws 1in");
+    EXPECT_EQ(r.items[1].name, "WHOLE MILK 1GAL");
+    EXPECT_EQ(r.items[2].name, "Lily Bulbs"); // a word, not a unit
+}
+
 TEST(OfflineReceiptRules, WorksOutTheTotalWhenNoTotalLineIsRead) {
     // Subtotal, tax and shipping printed, the total line lost to a fold.
     auto r = readReceipt(lines({"CORNER SHOP", "Bread 2.50", "Milk 1.50", "Subtotal 4.00", "Tax 0.30", "Shipping 1.00"}));
@@ -137,8 +146,15 @@ TEST(OfflineReceiptRules, StoreNameSkipsAddressesPhonesDatesAndGreetings) {
 }
 
 TEST(OfflineReceiptRules, CountLinesAboveTheirItemAndCountsGluedToTheMark) {
-    auto r = readReceipt(lines({"SHOP", "3 @ 1.00", "LEMONS 3.00", "APPLES 2x 0.50 1.00", "TOTAL 4.00"}));
-    ASSERT_EQ(r.items.size(), 2u);
+    auto r = readReceipt(lines({"SHOP", "3 @ 1.00", "LEMONS 3.00", "APPLES 2x 0.50 1.00", "PEARS 1.5 lb @ 2.00 3.00",
+                                "PLUMS 2x0.75 1.50", "TOTAL 8.50"}));
+    ASSERT_EQ(r.items.size(), 4u);
+    EXPECT_EQ(r.items[2].name, "PEARS");
+    EXPECT_EQ(r.items[2].quantity, 1.5);
+    EXPECT_EQ(r.items[2].unitCents, 200);
+    EXPECT_EQ(r.items[3].name, "PLUMS");
+    EXPECT_EQ(r.items[3].quantity, 2);
+    EXPECT_EQ(r.items[3].unitCents, 75);
     EXPECT_EQ(r.items[0].quantity, 3);
     EXPECT_EQ(r.items[0].unitCents, 100);
     EXPECT_EQ(r.items[1].quantity, 2);

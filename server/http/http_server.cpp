@@ -9,6 +9,7 @@ namespace quavel::server {
 namespace {
 constexpr const char* kBodyLimitKey = "quavel-body-limit";
 constexpr const char* kBodySeenKey = "quavel-body-seen";
+constexpr const char* kTooLargeTextKey = "quavel-body-too-large-text";
 
 std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -73,12 +74,12 @@ void HttpServer::stop() {
     if (server_) soup_server_disconnect(server_.get());
 }
 
-void HttpServer::refuseOversized(SoupServerMessage* message, std::size_t limit) {
+void HttpServer::refuseOversized(SoupServerMessage* message, std::size_t limit, const std::string& text) {
     auto* body = soup_server_message_get_request_body(message);
     soup_message_body_set_accumulate(body, FALSE);
     soup_message_body_truncate(body);
     const Response response = Response::error(
-        413, "The request body is larger than the limit of " + std::to_string(limit) + " bytes");
+        413, text.empty() ? "The request body is larger than the limit of " + std::to_string(limit) + " bytes" : text);
     setResponse(message, response);
     soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection", "close");
 }
@@ -87,15 +88,18 @@ void HttpServer::onEarly(SoupServer*, SoupServerMessage* message, const char*, G
     auto* server = static_cast<HttpServer*>(self);
     const std::string method = soup_server_message_get_method(message);
     const char* path = g_uri_get_path(soup_server_message_get_uri(message));
-    const std::size_t limit = server->router_.bodyLimitFor(method, path ? path : "/");
+    const BodyRule rule = server->router_.bodyRuleFor(method, path ? path : "/");
+    const std::size_t limit = rule.maxBytes;
     auto* headers = soup_server_message_get_request_headers(message);
     if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
         static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers)) > limit) {
-        server->refuseOversized(message, limit);
+        server->refuseOversized(message, limit, rule.tooLargeText);
         return;
     }
     // Bodies without a stated length are counted as they arrive.
     g_object_set_data(G_OBJECT(message), kBodyLimitKey, GSIZE_TO_POINTER(limit));
+    if (!rule.tooLargeText.empty())
+        g_object_set_data_full(G_OBJECT(message), kTooLargeTextKey, g_strdup(rule.tooLargeText.c_str()), g_free);
     g_object_set_data(G_OBJECT(message), kBodySeenKey, GSIZE_TO_POINTER(0));
     g_signal_connect(message, "got-chunk", G_CALLBACK(&HttpServer::onChunk), self);
 }
@@ -106,7 +110,10 @@ void HttpServer::onChunk(SoupServerMessage* message, GBytes* chunk, gpointer sel
     const std::size_t seen =
         GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(message), kBodySeenKey)) + g_bytes_get_size(chunk);
     g_object_set_data(G_OBJECT(message), kBodySeenKey, GSIZE_TO_POINTER(seen));
-    if (seen > limit) static_cast<HttpServer*>(self)->refuseOversized(message, limit);
+    if (seen > limit) {
+        const auto* text = static_cast<const char*>(g_object_get_data(G_OBJECT(message), kTooLargeTextKey));
+        static_cast<HttpServer*>(self)->refuseOversized(message, limit, text ? text : "");
+    }
 }
 
 void HttpServer::onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query,
@@ -138,24 +145,42 @@ void HttpServer::onRequest(SoupServer*, SoupServerMessage* message, const char* 
         server->logger_.error("[http] request failed:", route + ": " + failure);
     });
     if (const Response* now = reply.now()) setResponse(message, *now);
+    else if (Awaited* awaited = reply.awaited()) server->answerAwaited(message, std::move(*awaited));
     else server->answerLater(message, std::move(reply.later()));
+}
+
+namespace {
+// A paused request, kept until its answer; it notes when the client leaves.
+struct Held {
+    explicit Held(SoupServerMessage* held) : message(SOUP_SERVER_MESSAGE(g_object_ref(held))) {
+        handler = g_signal_connect(
+            held, "disconnected",
+            G_CALLBACK(+[](SoupServerMessage*, gpointer gone) { *static_cast<bool*>(gone) = true; }), &gone);
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() { g_signal_handler_disconnect(message.get(), handler); }
+    GObjectPtr<SoupServerMessage> message;
+    bool gone = false;
+    gulong handler = 0;
+};
+} // namespace
+
+void HttpServer::answerAwaited(SoupServerMessage* message, Awaited awaited) {
+    auto held = std::make_shared<Held>(message);
+    // As for work off the loop: a status now, replaced by the real answer.
+    soup_server_message_set_status(message, SOUP_STATUS_INTERNAL_SERVER_ERROR, nullptr);
+    soup_server_message_pause(message);
+    awaited.start([held, answered = std::make_shared<bool>(false)](const Response& response) {
+        if (*answered || held->gone) return;
+        *answered = true;
+        setResponse(held->message.get(), response);
+        soup_server_message_unpause(held->message.get());
+    });
 }
 
 void HttpServer::answerLater(SoupServerMessage* message, OffLoop later) {
     // Kept by the job and its finish step; both are let go on the loop.
-    struct Held {
-        explicit Held(SoupServerMessage* held) : message(SOUP_SERVER_MESSAGE(g_object_ref(held))) {
-            handler = g_signal_connect(
-                held, "disconnected",
-                G_CALLBACK(+[](SoupServerMessage*, gpointer gone) { *static_cast<bool*>(gone) = true; }), &gone);
-        }
-        Held(const Held&) = delete;
-        Held& operator=(const Held&) = delete;
-        ~Held() { g_signal_handler_disconnect(message.get(), handler); }
-        GObjectPtr<SoupServerMessage> message;
-        bool gone = false;
-        gulong handler = 0;
-    };
     auto held = std::make_shared<Held>(message);
     auto job = [work = std::move(later.work), held]() -> WorkerPool::Finish {
         return [finish = work(), held] {

@@ -36,8 +36,9 @@ private:
     static void onRequest(SoupServer*, SoupServerMessage*, const char* path, GHashTable* query, gpointer self);
     static void onWebSocket(SoupServer*, SoupServerMessage*, const char* path, SoupWebsocketConnection*, gpointer self);
     static void onChunk(SoupServerMessage* message, GBytes* chunk, gpointer self);
-    void refuseOversized(SoupServerMessage* message, std::size_t limit);
+    void refuseOversized(SoupServerMessage* message, std::size_t limit, const std::string& text);
     void answerLater(SoupServerMessage* message, OffLoop later);
+    void answerAwaited(SoupServerMessage* message, Awaited awaited);
 
     const Router& router_;
     Logger& logger_;

@@ -50,18 +50,30 @@ struct OffLoop {
     std::function<Finish()> work;
 };
 
-// What a route handler gives back: an answer now, or work to do off the loop.
+// The answer of a route that waits, on the loop, for another service (an AI
+// provider): `start` runs at once on the loop and calls `answer` exactly once,
+// later and on the loop. The request stays paused meanwhile.
+struct Awaited {
+    using Answer = std::function<void(Response)>;
+    std::function<void(Answer)> start;
+};
+
+// What a route handler gives back: an answer now, work to do off the loop,
+// or an answer awaited on the loop.
 class Reply {
 public:
     Reply(Response response) : now_(std::move(response)) {} // NOLINT: a plain answer is a reply
     Reply(OffLoop later) : later_(std::move(later)) {}      // NOLINT: so is work for later
+    Reply(Awaited awaited) : awaited_(std::move(awaited)) {} // NOLINT: and an answer awaited
 
     const Response* now() const { return now_ ? &*now_ : nullptr; }
     OffLoop& later() { return later_; }
+    Awaited* awaited() { return awaited_.start ? &awaited_ : nullptr; }
 
 private:
     std::optional<Response> now_;
     OffLoop later_;
+    Awaited awaited_;
 };
 
 // Thrown by handlers and helpers; becomes {"error": message, ...extra}.

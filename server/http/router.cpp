@@ -51,6 +51,17 @@ OffLoop guarded(OffLoop later, std::function<void(const std::string&)> logFailur
         return [finish = std::move(finish), logFailure] { return answerOf(finish, logFailure); };
     }};
 }
+// An awaited answer that fails to start is answered like any other failure.
+Awaited guarded(Awaited awaited, std::function<void(const std::string&)> logFailure) {
+    return Awaited{[start = std::move(awaited.start), logFailure = std::move(logFailure)](Awaited::Answer answer) {
+        try {
+            start(answer);
+        } catch (...) {
+            answer(answerOf([failure = std::current_exception()]() -> Response { std::rethrow_exception(failure); },
+                            logFailure));
+        }
+    }};
+}
 } // namespace
 
 void Router::add(std::string method, std::string pattern, Handler handler, BodyRule body) {
@@ -78,9 +89,9 @@ const Router::Route* Router::find(const std::string& method, const std::string& 
     return nullptr;
 }
 
-std::size_t Router::bodyLimitFor(const std::string& method, const std::string& path) const {
+BodyRule Router::bodyRuleFor(const std::string& method, const std::string& path) const {
     const Route* route = find(method, path, nullptr, nullptr);
-    return route ? route->body.maxBytes : kDefaultBodyLimit;
+    return route ? route->body : BodyRule{};
 }
 
 Reply Router::dispatch(Request request, const std::function<void(const std::string&)>& logFailure) const {
@@ -92,6 +103,7 @@ Reply Router::dispatch(Request request, const std::function<void(const std::stri
     try {
         Reply reply = route->handler(request);
         if (reply.now()) return reply;
+        if (Awaited* awaited = reply.awaited()) return guarded(std::move(*awaited), logFailure);
         return guarded(std::move(reply.later()), logFailure);
     } catch (...) {
         return answerOf([failure = std::current_exception()]() -> Response { std::rethrow_exception(failure); },

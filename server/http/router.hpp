@@ -23,15 +23,17 @@ enum class BodyKind { Json, Bytes, None };
 struct BodyRule {
     BodyKind kind = BodyKind::Json;
     std::size_t maxBytes = kDefaultBodyLimit;
+    // The 413 text for a body past the limit; a generic one when empty.
+    std::string tooLargeText = {};
 };
 
 class Router {
 public:
     void add(std::string method, std::string pattern, Handler handler, BodyRule body = {});
 
-    // The body limit for a request, before its body has been read. Unknown
+    // The body rule for a request, before its body has been read. Unknown
     // paths get the default so a stray upload is still bounded.
-    std::size_t bodyLimitFor(const std::string& method, const std::string& path) const;
+    BodyRule bodyRuleFor(const std::string& method, const std::string& path) const;
 
     // Finds the route, fills the path parameters and runs the handler; every
     // failure, now or in work done off the loop, becomes a JSON error answer.

@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
         config.api.cloudEnabled = options.cloudEnabled;
         config.api.cloudMaxBytes = static_cast<std::size_t>(options.cloudMaxMegabytes) * 1024 * 1024;
         config.api.realtimeTokenLifetimeMs = options.realtimeTokenTtlSeconds * 1000;
+        config.aiAttemptTimeoutMs = options.aiAttemptTimeoutMs;
         config.mailSender = options.dev ? nullptr : &terminal;
         config.devClock = options.dev ? &devClock : nullptr;
         // Set but empty counts as not set, for the key as for the secrets.

@@ -8,6 +8,7 @@
 #include "accounts/sign_in_limits.hpp"
 #include "accounts/token_store.hpp"
 #include "accounts/verification_codes.hpp"
+#include "ai/ai_forwarder.hpp"
 #include "ai/ai_provider_store.hpp"
 #include "ai/ai_settings.hpp"
 #include "cloud/cloud_store.hpp"
@@ -52,6 +53,8 @@ struct ApiContext {
     AiProviderStore& aiProviders;
     // Whom the AI endpoints call for each task, with the fallback tiers.
     AiSettings& ai;
+    // Runs the parse tasks through those tiers and lists providers' models.
+    ai::AiForwarder& aiForwarder;
     ApiSettings settings;
     // A hash of no one's password: a sign-in with an unknown name is checked
     // against it, so it takes as long as a wrong password.
@@ -96,6 +99,7 @@ void addLegacyDataRoutes(Router& router, ApiContext& context);
 void addRealtimeRoutes(Router& router, ApiContext& context);
 void addAdminRoutes(Router& router, ApiContext& context);
 void addSettingsRoutes(Router& router, ApiContext& context);
+void addAiRoutes(Router& router, ApiContext& context);
 void addDevRoutes(Router& router, ApiContext& context);
 
 } // namespace quavel::server

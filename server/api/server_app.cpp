@@ -1,6 +1,7 @@
 #include "api/server_app.hpp"
 
 #include "accounts/identity.hpp"
+#include "ai/offline/offline_parser.hpp"
 #include "core/secrets.hpp"
 
 #include <stdexcept>
@@ -15,6 +16,14 @@ std::filesystem::path preparedDataDir(const std::filesystem::path& dir) {
         std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     return dir;
 }
+
+// The built-in reader, for receipts and statements alike.
+ai::OfflineReader offlineReader() {
+    return [](AiTask task, std::string_view bytes, std::string_view mimeType) {
+        return task == AiTask::Statement ? offline::parseStatement(bytes, mimeType)
+                                         : offline::parseReceipt(bytes, mimeType);
+    };
+}
 } // namespace
 
 ServerApp::ServerApp(const ServerConfig& config, const Clock& clock, Logger& logger)
@@ -27,6 +36,8 @@ ServerApp::ServerApp(const ServerConfig& config, const Clock& clock, Logger& log
       realtime_(tokens_, clock, logger, config.realtime),
       serverSettings_(db_, clock, sealed_, config.environmentSecrets), aiProviders_(db_, sealed_),
       ai_(serverSettings_, aiProviders_, logger),
+      aiForwarder_(ai_, outbox_, clock, logger, offlineReader(),
+                   ai::ForwarderLimits{.attemptTimeoutMs = config.aiAttemptTimeoutMs}),
       context_{.clock = clock,
                .logger = logger,
                .accounts = accounts_,
@@ -42,6 +53,7 @@ ServerApp::ServerApp(const ServerConfig& config, const Clock& clock, Logger& log
                .serverSettings = serverSettings_,
                .aiProviders = aiProviders_,
                .ai = ai_,
+               .aiForwarder = aiForwarder_,
                .settings = config.api,
                .standInPasswordHash = secrets::hashPassword(secrets::randomToken()),
                .devClock = config.devClock},
@@ -66,6 +78,7 @@ ServerApp::ServerApp(const ServerConfig& config, const Clock& clock, Logger& log
     addRealtimeRoutes(router_, context_);
     addAdminRoutes(router_, context_);
     addSettingsRoutes(router_, context_);
+    addAiRoutes(router_, context_);
     if (config.api.devEndpoints) addDevRoutes(router_, context_);
 }
 

@@ -32,6 +32,8 @@ struct ServerConfig {
     // how many may wait before the server answers 503.
     std::size_t hashingThreads = 2;
     std::size_t hashesWaiting = 32;
+    // The time bound of one AI attempt (--ai-attempt-timeout-ms).
+    std::int64_t aiAttemptTimeoutMs = 75'000;
     // QUAVEL_SERVER_KEY when set; else the key file in the data folder.
     std::optional<std::string> serverKeyHex;
     // Secret settings given in the environment (name → value); they win
@@ -67,6 +69,7 @@ private:
     ServerSettings serverSettings_;
     AiProviderStore aiProviders_;
     StoredAiSettings ai_;
+    ai::AiForwarder aiForwarder_;
     ApiContext context_;
     Router router_;
     // Destroyed after the listener and before the stores its jobs finish into.

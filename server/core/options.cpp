@@ -35,6 +35,7 @@ const char* usageText() {
            "  --cloud-max-mb N            largest cloud file accepted, in MiB (default 64)\n"
            "  --no-cloud                  run without cloud storage\n"
            "  --realtime-token-ttl S      lifetime of realtime tokens in seconds (default 3600)\n"
+           "  --ai-attempt-timeout-ms MS  time bound of one AI attempt before the next tier (default 75000)\n"
            "  --show-outbox [EMAIL]       print the stored e-mails (of one address) and exit; a code or\n"
            "                              password not yet delivered is shown once, then removed\n"
            "  --verbose                   log debug lines too\n"
@@ -65,6 +66,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         else if (option == "--cloud-max-mb") options.cloudMaxMegabytes = wholeNumber(option, value(), 1, 4096);
         else if (option == "--realtime-token-ttl")
             options.realtimeTokenTtlSeconds = wholeNumber(option, value(), 1, 7 * 24 * 3600);
+        else if (option == "--ai-attempt-timeout-ms")
+            options.aiAttemptTimeoutMs = wholeNumber(option, value(), 100, 10LL * 60 * 1000);
         else if (option == "--admin-email") options.adminEmail = value();
         else if (option == "--admin-password-file") options.adminPasswordFile = value();
         else if (option == "--show-outbox") {

@@ -17,6 +17,7 @@ struct Options {
     bool cloudEnabled = true;
     std::int64_t cloudMaxMegabytes = 64;
     std::int64_t realtimeTokenTtlSeconds = 3600;
+    std::int64_t aiAttemptTimeoutMs = 75'000;
     std::optional<std::string> adminEmail;
     std::optional<std::string> adminPasswordFile;
     bool showOutbox = false;

@@ -1,0 +1,20 @@
+#pragma once
+// The alert support receives when a parse task failed on every AI model: the
+// task, the operation, the user and the attempt log. Never the file, never a key.
+#include "mail/mail.hpp"
+
+#include <string>
+
+namespace quavel::server {
+
+struct AiFailureReport {
+    std::string task;        // "receipt", "statement"
+    std::string operationId; // as the program sent it; may be empty
+    std::string userId;
+    std::string attemptLog; // "Attempt 1 (Provider · model): HTTP 500; …"
+    std::int64_t atMs = 0;
+};
+
+Mail aiFailureAlertMail(const std::string& supportEmail, const AiFailureReport& report);
+
+} // namespace quavel::server

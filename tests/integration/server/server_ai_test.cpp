@@ -1,0 +1,312 @@
+// The AI endpoints of the real server against the stand-in AI service, with
+// providers and tiers set up through the console's endpoints: every request
+// format, failover, the all-failed answer and its alert, keys kept out of
+// answers and the log, the body limits, the offline reader when no provider
+// is configured, and the models listing.
+#include "fake_ai_provider_process.hpp"
+#include "server_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace quavel::server::testing {
+namespace {
+using nlohmann::json;
+
+const std::pair<std::string, std::string> kAdministrator{"root@example.com", "admin password 1"};
+const std::string kKey = "sk-fake-provider-6b1f0c2d9e8a";
+// Far above what a good answer takes on a loaded machine, far below the
+// stand-in's slow answers.
+constexpr int kAttemptTimeoutMs = 3000;
+constexpr int kSlowAnswerMs = 30000;
+
+// The first bytes of a JPEG: enough for the server's checks and the stand-in service.
+const std::string kJpegStart = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11);
+
+// A one-page PDF with a text layer, its cross-reference table counted out.
+std::string statementPdf() {
+    const std::string text = "BT /F1 11 Tf 72 720 Td (Statement period January 2026) Tj 0 -20 Td "
+                             "(2026-01-05 Coffee Shop 4.50) Tj 0 -16 Td (2026-01-09 Grocery Market 52.10) Tj ET";
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+std::string dataUrlOf(const std::string& mimeType, const std::string& bytes) {
+    gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    std::string url = "data:" + mimeType + ";base64," + base64;
+    g_free(base64);
+    return url;
+}
+
+const std::string kJpegDataUrl = dataUrlOf("image/jpeg", kJpegStart + "a receipt photo");
+
+json provider(const std::string& configKey, const std::string& wireApi, const std::string& baseUrl,
+              const std::string& apiKey = kKey) {
+    return {{"configKey", configKey}, {"providerType", wireApi == "offline" ? "offline" : "custom"},
+            {"name", "Fake " + configKey}, {"baseUrl", baseUrl},
+            {"model", "good"},             {"wireApi", wireApi == "offline" ? "" : wireApi},
+            {"active", false},             {"apiKey", apiKey}};
+}
+
+class AiApiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        fake_ = std::make_unique<FakeAiProvider>(kKey, kSlowAnswerMs);
+        ServerRun run{true, {"--ai-attempt-timeout-ms", std::to_string(kAttemptTimeoutMs)}, kAdministrator};
+        run.keepLog = true;
+        run.environment = {{"QUAVEL_SERVER_KEY", ""}};
+        server_ = std::make_unique<ServerProcess>(run);
+    }
+    static void TearDownTestSuite() {
+        server_.reset();
+        fake_.reset();
+    }
+
+    void SetUp() override {
+        client_ = std::make_unique<HttpClient>(server_->baseUrl());
+        const auto login =
+            client_->post("/api/admin/login", {{"email", kAdministrator.first}, {"password", kAdministrator.second}});
+        ASSERT_EQ(login.status, 200) << login.body;
+        admin_ = login.json()["token"];
+        user_ = registerAccount(*client_, uniqueTag());
+        saveProviders({provider("gemini", "gemini", fake_->baseUrl("gemini")),
+                       provider("responses", "responses", fake_->baseUrl("responses")),
+                       provider("chat", "chat_completions", fake_->baseUrl("chat")),
+                       provider("anthropic", "anthropic", fake_->baseUrl("anthropic")),
+                       provider("local", "chat_completions", fake_->baseUrl("local"), "")});
+    }
+
+    void saveProviders(const json& providers) {
+        const auto reply = client_->send("PUT", "/api/admin/ai-providers", json{{"providers", providers}}.dump(), admin_);
+        ASSERT_EQ(reply.status, 200) << reply.body;
+        answers_.push_back(reply.body);
+    }
+
+    // The task's tiers as "configKey/model", the rest switched off.
+    void route(const std::string& task, const std::vector<std::pair<std::string, std::string>>& tiers,
+               const std::string& supportEmails = "") {
+        json settings = {{"support_emails", supportEmails}};
+        const std::vector<std::string> names = {"ai_" + task, "ai_" + task + "_fallback1", "ai_" + task + "_fallback2"};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            // An empty first tier follows the active provider; "none" switches a fallback off.
+            settings[names[i] + "_provider"] = i < tiers.size() ? tiers[i].first : (i == 0 ? "" : "none");
+            settings[names[i] + "_model"] = i < tiers.size() ? tiers[i].second : "";
+        }
+        const auto reply = client_->send("PUT", "/api/admin/settings", settings.dump(), admin_);
+        ASSERT_EQ(reply.status, 200) << reply.body;
+    }
+
+    HttpReply parse(const std::string& task, const std::string& dataUrl, const std::string& token) {
+        const std::string mimeType = dataUrl.substr(5, dataUrl.find(';') - 5);
+        auto reply = client_->post("/api/ai/parse-" + task,
+                                   {{"fileData", dataUrl}, {"mimeType", mimeType}, {"operationId", task + "-op-1"}},
+                                   token);
+        answers_.push_back(reply.body);
+        return reply;
+    }
+    HttpReply parseReceipt() { return parse("receipt", kJpegDataUrl, user_.token); }
+    HttpReply parseStatement() { return parse("statement", dataUrlOf("application/pdf", statementPdf()), user_.token); }
+
+    HttpReply listModels(const json& provider) {
+        auto reply = client_->post("/api/admin/ai-providers/models", {{"provider", provider}}, admin_);
+        answers_.push_back(reply.body);
+        return reply;
+    }
+
+    // Every answer body seen, for the check that no key came back.
+    static inline std::vector<std::string> answers_;
+    static inline std::unique_ptr<FakeAiProvider> fake_;
+    static inline std::unique_ptr<ServerProcess> server_;
+    std::unique_ptr<HttpClient> client_;
+    std::string admin_;
+    TestAccount user_;
+};
+
+TEST_F(AiApiTest, EachRequestFormatReadsAReceiptAndAStatement) {
+    for (const std::string configKey : {"gemini", "responses", "chat", "anthropic", "local"}) {
+        SCOPED_TRACE(configKey);
+        route("receipt", {{configKey, "good"}});
+        route("statement", {{configKey, "good"}});
+        const auto receipt = parseReceipt();
+        ASSERT_EQ(receipt.status, 200) << receipt.body;
+        EXPECT_EQ(receipt.json(), json::parse(R"({
+            "transaction": {"title": "Corner Market", "amount": 23.45, "date": "2026-03-07", "time": "14:05",
+                            "type": "expense", "notes": "", "shipping": 0, "tax": 1.2, "discount": 0,
+                            "category": "Groceries"},
+            "items": [{"name": "Milk", "quantity": 2, "unit_price": 1.5, "total": 3},
+                      {"name": "INSTANT SAVINGS", "quantity": 1, "unit_price": -0.5, "total": -0.5}]})"));
+        const auto statement = parseStatement();
+        ASSERT_EQ(statement.status, 200) << statement.body;
+        EXPECT_EQ(statement.json()["transactions"], json::parse(R"([
+            {"date": "2026-02-01", "description": "Salary", "amount": 2500, "type": "income", "category": "Income"},
+            {"date": "2026-02-03", "description": "Grocery Store", "amount": 54.2, "type": "expense",
+             "category": "Groceries"}])"));
+    }
+    // The stored key reached every keyed service; the keyless one got none.
+    for (const auto& request : fake_->requests()) {
+        EXPECT_EQ(request["problem"], "") << request;
+        EXPECT_EQ(request["key"], request["format"] == "local" ? "" : kKey) << request;
+    }
+}
+
+TEST_F(AiApiTest, AFailingTierFallsToTheNextOne) {
+    for (const std::string failing : {"error-500", "slow", "bad-json", "unfit"}) {
+        SCOPED_TRACE(failing);
+        route("receipt", {{"chat", failing}, {"gemini", "good"}});
+        const auto reply = parseReceipt();
+        EXPECT_EQ(reply.status, 200) << reply.body;
+        EXPECT_EQ(reply.json()["transaction"]["title"], "Corner Market");
+    }
+}
+
+TEST_F(AiApiTest, WhenEveryTierFailsTheAnswerHasTheAttemptLogAndSupportGetsAnAlert) {
+    route("statement", {{"anthropic", "error-500"}, {"responses", "slow"}, {"gemini", "unfit"}},
+          "ops@example.com, not-an-address");
+    const auto reply = parseStatement();
+    EXPECT_EQ(reply.status, 502);
+    EXPECT_EQ(reply.error(), "AI_ALL_FALLBACKS_FAILED: Attempt 1 (Fake anthropic · error-500): HTTP 500; "
+                             "Attempt 2 (Fake responses · slow): timed out after 3 s; "
+                             "Attempt 3 (Fake gemini · unfit): unfitting JSON: the answer holds no transactions list");
+    const auto alert = latestMail(*client_, "ops@example.com", "ai-failure-alert");
+    ASSERT_TRUE(alert.has_value());
+    const std::string text = (*alert)["text"];
+    for (const std::string& part : std::vector<std::string>{"Task: statement", "Operation: statement-op-1", "User: " + user_.id,
+                                   "Attempt 2 (Fake responses · slow): timed out after 3 s"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_EQ(text.find(kKey), std::string::npos);
+}
+
+TEST_F(AiApiTest, NoProviderLetsTheOfflineReaderAnswer) {
+    saveProviders(json::array());
+    route("statement", {});
+    const std::size_t requestsBefore = fake_->requests().size();
+    const auto reply = parseStatement();
+    if (reply.status == 503) GTEST_SKIP() << "this server is built without the offline reader: " << reply.error();
+    // The reader answers itself: rows, or its own words about the file, never the AI failure.
+    EXPECT_TRUE(reply.status == 200 || reply.status == 422) << reply.body;
+    if (reply.status == 200) EXPECT_TRUE(reply.json()["transactions"].is_array()) << reply.body;
+    else EXPECT_FALSE(reply.error().empty());
+    EXPECT_EQ(reply.error().find("AI_ALL_FALLBACKS_FAILED"), std::string::npos);
+    EXPECT_EQ(fake_->requests().size(), requestsBefore);
+}
+
+TEST_F(AiApiTest, ThereIsNoParsingWithoutAnAccountOrWithABannedOne) {
+    EXPECT_EQ(parse("receipt", kJpegDataUrl, "").status, 401);
+    EXPECT_EQ(parse("receipt", kJpegDataUrl, "not-a-session").status, 401);
+    const auto banned = client_->post("/api/dev/account-status", {{"account", user_.id}, {"status", "banned"}});
+    ASSERT_EQ(banned.status, 200) << banned.body;
+    const auto reply = parse("receipt", kJpegDataUrl, user_.token);
+    EXPECT_EQ(reply.status, 403);
+    EXPECT_EQ(reply.json()["banned"], true);
+}
+
+TEST_F(AiApiTest, FilesOfTheWrongKindAreRefusedBeforeAnyProviderIsAsked) {
+    route("receipt", {{"gemini", "good"}});
+    route("statement", {{"gemini", "good"}});
+    const std::size_t requestsBefore = fake_->requests().size();
+    const std::string pdf = dataUrlOf("application/pdf", statementPdf());
+    struct Case {
+        std::string task;
+        std::string fileData;
+    };
+    const std::vector<Case> refused = {
+        {"receipt", pdf},                                        // a statement PDF is no receipt photo
+        {"receipt", "data:image/heic;base64,AAAA"},              // converted by the program, never sent
+        {"receipt", "data:text/plain;base64,aGVsbG8="},
+        {"receipt", "image/jpeg;base64,/9j/4AAQ"},               // no data URL
+        {"receipt", "data:image/jpeg,/9j/4AAQ"},                 // not base64
+        {"receipt", "data:image/jpeg;base64,/9j/4A*Q"},          // broken base64
+        {"receipt", "data:image/jpeg;base64,"},                  // empty
+        {"receipt", dataUrlOf("image/jpeg", "%PDF-1.4 pretending")}, // contents of another type
+        {"statement", dataUrlOf("application/pdf", "plain text")},
+        {"statement", "data:image/svg+xml;base64,PHN2Zz4="},
+    };
+    for (const auto& c : refused) {
+        const auto reply = client_->post("/api/ai/parse-" + c.task, {{"fileData", c.fileData}}, user_.token);
+        EXPECT_EQ(reply.status, 400) << c.task << " " << c.fileData.substr(0, 40) << ": " << reply.body;
+        EXPECT_FALSE(reply.error().empty());
+    }
+    EXPECT_EQ(client_->post("/api/ai/parse-receipt", json::object(), user_.token).status, 400);
+    EXPECT_EQ(fake_->requests().size(), requestsBefore);
+    // A photo is a statement too.
+    EXPECT_EQ(parse("statement", kJpegDataUrl, user_.token).status, 200);
+}
+
+TEST_F(AiApiTest, TheParseRoutesTake40MBAndEverythingElseStaysAt64KB) {
+    route("receipt", {{"gemini", "good"}});
+    // 2 MiB of photo: well past the ordinary limit, read like any other.
+    const auto large = parse("receipt", dataUrlOf("image/jpeg", kJpegStart + std::string(2 * 1024 * 1024, 'x')),
+                             user_.token);
+    EXPECT_EQ(large.status, 200) << large.body.substr(0, 200);
+
+    const std::string tooLarge = json{{"fileData", kJpegDataUrl + std::string(40 * 1024 * 1024, 'A')}}.dump();
+    for (const std::string task : {"receipt", "statement"}) {
+        const auto reply = client_->send("POST", "/api/ai/parse-" + task, tooLarge, user_.token);
+        EXPECT_EQ(reply.status, 413);
+        EXPECT_EQ(reply.error(), "This file is too large to read (the limit is 40 MB).");
+    }
+    const auto other = client_->send("POST", "/api/admin/ai-providers/models",
+                                     json{{"provider", {{"baseUrl", std::string(70 * 1024, 'x')}}}}.dump(), admin_);
+    EXPECT_EQ(other.status, 413);
+    EXPECT_NE(other.error(), "This file is too large to read (the limit is 40 MB).");
+}
+
+TEST_F(AiApiTest, ModelsAreListedWithTheTypedKeyOrTheStoredOne) {
+    for (const std::string configKey : {"gemini", "responses", "chat", "anthropic"}) {
+        SCOPED_TRACE(configKey);
+        json typed = provider(configKey + "-new", configKey == "chat" ? "chat_completions" : configKey,
+                              fake_->baseUrl(configKey));
+        const auto reply = listModels(typed);
+        ASSERT_EQ(reply.status, 200) << reply.body;
+        EXPECT_EQ(reply.json()["models"][0]["id"], "good");
+        // Saved earlier with its key: the console sends no key, the stored one is used.
+        json saved = provider(configKey, typed["wireApi"], fake_->baseUrl(configKey), "");
+        const auto stored = listModels(saved);
+        EXPECT_EQ(stored.status, 200) << stored.body;
+        EXPECT_EQ(fake_->requests().back()["key"], kKey);
+    }
+    json wrongKey = provider("gemini", "gemini", fake_->baseUrl("gemini"), "sk-wrong");
+    const auto refused = listModels(wrongKey);
+    EXPECT_EQ(refused.status, 502);
+    EXPECT_EQ(refused.error(), "Could not load the provider's models: HTTP 401");
+
+    const auto offline = listModels(provider("reader", "offline", ""));
+    EXPECT_EQ(offline.json(), json::parse(R"({"models": [{"id": "tesseract", "name": "Built-in offline reader"}]})"));
+    EXPECT_EQ(client_->post("/api/admin/ai-providers/models", {{"provider", provider("x", "gemini", "")}}).status, 401);
+    EXPECT_EQ(listModels(provider("x", "gemini", "")).status, 400);
+}
+
+// Last in the suite: by now every kind of answer has been given and logged.
+TEST_F(AiApiTest, ZzTheKeyIsInNoAnswerAndNotInTheLog) {
+    ASSERT_FALSE(answers_.empty());
+    for (const auto& answer : answers_) EXPECT_EQ(answer.find(kKey), std::string::npos) << answer.substr(0, 200);
+    const std::string log = server_->serverLog();
+    EXPECT_NE(log.find("[ai]"), std::string::npos);
+    EXPECT_EQ(log.find(kKey), std::string::npos);
+    EXPECT_EQ(log.find(kJpegDataUrl.substr(23)), std::string::npos);
+}
+
+} // namespace
+} // namespace quavel::server::testing

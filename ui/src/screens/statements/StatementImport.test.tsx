@@ -484,6 +484,19 @@ describe("statement import: the review", () => {
     expect(box()!.querySelector('[role="alert"]')?.textContent).toBe("The ledger could not be saved.");
   });
 
+  it("an import the core turned down before booking anything keeps the review, with why", async () => {
+    await review();
+    await click(buttonByText(box()!, "Import 2"));
+    await act(async () =>
+      importAnswer.resolve({ imported: 0, heading: "0 transactions imported", problem: "Date not recognised: 31/02" }),
+    );
+    await settleAll();
+    expect(box()!.querySelector(".statement-done")).toBeNull();
+    expect(rowLines()).toHaveLength(4);
+    expect(box()!.querySelector('.statement-review [role="alert"]')?.textContent).toBe("Date not recognised: 31/02");
+    expect(buttonByText(box()!, "Import 2")!.disabled).toBe(false);
+  });
+
   it("Change file lets the file and the categories made here go and returns to the drop area", async () => {
     await review();
     await pick(selectOf(0), "+new");

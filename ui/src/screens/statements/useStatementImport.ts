@@ -183,6 +183,11 @@ export function useStatementImport(viewId: string): StatementImport {
       .import(viewId, rows)
       .then(
         (answer) => {
+          // Nothing booked: the review stays, with why, so the rows can be fixed.
+          if (answer.imported === 0 && answer.problem !== null) {
+            setError(answer.problem);
+            return;
+          }
           setOutcome(answer);
           setStage("done");
         },

@@ -10,7 +10,9 @@
 #include "screens/entry/entry_commands.hpp"
 #include "screens/goals/goal_commands.hpp"
 #include "screens/prices/price_commands.hpp"
+#include "screens/receipts/receipt_commands.hpp"
 #include "screens/recurring/recurring_commands.hpp"
+#include "screens/statements/statement_commands.hpp"
 #include "screens/transactions/transaction_commands.hpp"
 #include "screens/wallets/wallet_commands.hpp"
 
@@ -73,6 +75,10 @@ CoreServices::CoreServices(CoreSeams seams, bridge::EventSink& events) : seams_(
     screens::entry::registerEntryCommands(registry_, *storeViews_);
     screens::transactions::registerTransactionCommands(registry_, *storeViews_);
     screens::prices::registerPriceCommands(registry_, *storeViews_);
+    const screens::receipts::ScanningDeps scanning{
+        *storeViews_, seams_.loop, account_->api, uploads_, seams_.dialogs, seams_.random, seams_.documentsDir};
+    screens::receipts::registerReceiptCommands(registry_, scanning);
+    screens::statements::registerStatementCommands(registry_, scanning);
     storage_->registerCommands(registry_);
     account::registerAccountCommands(registry_, events, *account_, seams_.platformKinds);
     setup_ = std::make_unique<account::setup::LedgerSetup>(

@@ -553,6 +553,18 @@ StatementFile makeStatementPdf(std::mt19937& rng, int index, int pages) {
     return file;
 }
 
+std::string makeBlankPdf() {
+    std::string bytes;
+    {
+        SurfacePtr surface(cairo_pdf_surface_create_for_stream(appendToString, &bytes, 612, 792));
+        CairoPtr cr(cairo_create(surface.get()));
+        cairo_show_page(cr.get());
+        cr.reset();
+        cairo_surface_finish(surface.get());
+    }
+    return bytes;
+}
+
 StatementFile makeScannedStatement(std::mt19937& rng, int index) {
     StatementDraft s = draftStatement(rng, index, 1);
     const double scale = 200.0 / 72.0;

@@ -52,5 +52,7 @@ ReceiptPhoto makeReceiptPhoto(std::mt19937& rng, int index);
 StatementFile makeStatementPdf(std::mt19937& rng, int index, int pages);
 // One page, rendered at about 200 dpi, leaning a little, as a JPEG.
 StatementFile makeScannedStatement(std::mt19937& rng, int index);
+// A one-page PDF with nothing on it (no text layer, nothing to read).
+std::string makeBlankPdf();
 
 } // namespace quavel::server::offline::corpus

@@ -2,13 +2,17 @@
 // and 6 scanned statements, each with the truth it was drawn from. Prints a
 // per-field accuracy table (also written to offline_reader_accuracy.txt in
 // the build folder) and holds the reader to floors a little under what it
-// reached when they were set, so a regression fails.
+// reached when they were set, so a regression fails. Files with nothing to
+// read end in the sentence the user is shown.
 #include "ai/offline/offline_parser.hpp"
 #include "corpus_generator.hpp"
 
 #include <gtest/gtest.h>
 
+#include <leptonica/allheaders.h>
+
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <cctype>
@@ -131,6 +135,38 @@ void scoreStatement(const std::vector<corpus::TruthRow>& truth, const json& answ
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!used[i]) misses << "  extra row " << rows[i].dump() << "\n";
     }
+}
+
+std::string blankPng() {
+    Pix* pix = pixCreate(600, 400, 8);
+    pixSetAllArbitrary(pix, 255);
+    l_uint8* bytes = nullptr;
+    size_t size = 0;
+    pixWriteMemPng(&bytes, &size, pix, 0.0f);
+    pixDestroy(&pix);
+    std::string png(reinterpret_cast<const char*>(bytes), size);
+    lept_free(bytes);
+    return png;
+}
+
+std::string failureOf(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const ReadFailure& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(OfflineReaderFailures, FilesWithoutReadableTextGiveTheUsersSentence) {
+    EXPECT_EQ(failureOf([] { parseStatement("%PDF-1.4 broken", "application/pdf"); }), "This PDF could not be read.");
+    EXPECT_EQ(failureOf([] { parseReceipt("not a picture", "image/jpeg"); }), "This picture could not be opened.");
+    EXPECT_EQ(failureOf([] { parseReceipt("", "image/png"); }), "This picture could not be opened.");
+    EXPECT_EQ(failureOf([] { parseReceipt(blankPng(), "image/png"); }), "No text could be read from this file.");
+    EXPECT_EQ(failureOf([] { parseStatement(corpus::makeBlankPdf(), "application/pdf"); }),
+              "No text could be read from this file.");
+    EXPECT_EQ(failureOf([] { parseStatement("plain words", "text/plain"); }),
+              "This file type cannot be read. Choose a PDF or a photo.");
 }
 
 // Reads documents on two threads at once, as the server's parse endpoints

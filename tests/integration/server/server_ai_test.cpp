@@ -204,11 +204,21 @@ TEST_F(AiApiTest, NoProviderLetsTheOfflineReaderAnswer) {
     const std::size_t requestsBefore = fake_->requests().size();
     const auto reply = parseStatement();
     if (reply.status == 503) GTEST_SKIP() << "this server is built without the offline reader: " << reply.error();
-    // The reader answers itself: rows, or its own words about the file, never the AI failure.
-    EXPECT_TRUE(reply.status == 200 || reply.status == 422) << reply.body;
-    if (reply.status == 200) EXPECT_TRUE(reply.json()["transactions"].is_array()) << reply.body;
-    else EXPECT_FALSE(reply.error().empty());
-    EXPECT_EQ(reply.error().find("AI_ALL_FALLBACKS_FAILED"), std::string::npos);
+    // The reader's rows come in the same answer as an AI provider's.
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const json rows = reply.json()["transactions"];
+    ASSERT_EQ(rows.size(), 2u) << reply.body;
+    EXPECT_EQ(rows[0]["date"], "2026-01-05");
+    EXPECT_EQ(rows[0]["description"], "Coffee Shop");
+    EXPECT_EQ(rows[0]["amount"], 4.5);
+    EXPECT_EQ(rows[1]["amount"], 52.1);
+
+    // A photo it cannot open is answered in the reader's own words, not as an AI failure.
+    route("receipt", {});
+    const auto unreadable = parseReceipt();
+    EXPECT_EQ(unreadable.status, 422) << unreadable.body;
+    EXPECT_FALSE(unreadable.error().empty());
+    EXPECT_EQ(unreadable.error().find("AI_ALL_FALLBACKS_FAILED"), std::string::npos);
     EXPECT_EQ(fake_->requests().size(), requestsBefore);
 }
 

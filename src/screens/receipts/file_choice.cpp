@@ -1,6 +1,7 @@
 #include "screens/receipts/file_choice.hpp"
 
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -64,6 +65,18 @@ std::string mimeTypeOfName(std::string_view fileName) {
     for (const auto& [ending, type] : kTypes)
         if (endsWithIgnoringCase(fileName, ending)) return std::string(type);
     return {};
+}
+
+std::vector<std::string> namePatterns(std::initializer_list<std::string_view> endings) {
+    std::vector<std::string> patterns;
+    for (const auto ending : endings) {
+        std::string lower = "*." + std::string(ending);
+        std::string upper = lower;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        patterns.push_back(std::move(lower));
+        patterns.push_back(std::move(upper));
+    }
+    return patterns;
 }
 
 void chooseFile(FileChooser chooser, FileChoiceRules rules, std::function<void(FileChoice)> done) {

@@ -10,10 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quavel::screens::receipts {
 
@@ -35,6 +37,10 @@ void to_json(nlohmann::json& j, const FileChoice& choice);
 // The type a file's name ending stands for: the photo types, "application/pdf",
 // or "" for any other name. A picked file has only its name to go by.
 std::string mimeTypeOfName(std::string_view fileName);
+
+// Chooser patterns for file-name endings in both letter cases ("*.jpg",
+// "*.JPG"): a chooser's patterns are matched case by case.
+std::vector<std::string> namePatterns(std::initializer_list<std::string_view> endings);
 
 struct FileChooser {
     platform::FileDialogs* dialogs; // none: no chooser on this platform

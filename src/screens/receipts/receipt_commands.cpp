@@ -70,12 +70,7 @@ platform::FileDialogRequest photoRequest(const ScanningDeps& deps) {
     platform::FileDialogRequest request;
     request.title = "Scan Receipt";
     request.filterName = "Photos";
-    for (const char* ending : {"jpg", "jpeg", "png", "webp", "gif", "avif", "heic", "heif"}) {
-        request.patterns.push_back(std::string("*.") + ending);
-        std::string upper = ending;
-        for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
-        request.patterns.push_back("*." + upper);
-    }
+    request.patterns = namePatterns({"jpg", "jpeg", "png", "webp", "gif", "avif", "heic", "heif"});
     request.mimeTypes = {"image/jpeg", "image/png",  "image/webp", "image/gif",
                          "image/avif", "image/heic", "image/heif"};
     request.startFolder = deps.startFolder;

@@ -95,12 +95,7 @@ platform::FileDialogRequest statementRequest(const ScanningDeps& deps) {
     platform::FileDialogRequest request;
     request.title = "Import Statement";
     request.filterName = "PDF or image";
-    for (const char* ending : {"pdf", "jpg", "jpeg", "png", "webp", "gif", "avif", "heic", "heif"}) {
-        request.patterns.push_back(std::string("*.") + ending);
-        std::string upper = ending;
-        for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
-        request.patterns.push_back("*." + upper);
-    }
+    request.patterns = receipts::namePatterns({"pdf", "jpg", "jpeg", "png", "webp", "gif", "avif", "heic", "heif"});
     request.mimeTypes = {kPdfType, "image/*"};
     request.startFolder = deps.startFolder;
     return request;

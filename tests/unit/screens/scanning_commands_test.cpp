@@ -100,6 +100,9 @@ TEST_F(ScanningCommandsTest, ChoosingAPhotoHoldsItAndRefusesOtherFiles) {
     EXPECT_EQ(held->bytes, kPng);
     EXPECT_EQ(held->mimeType, "image/png");
     EXPECT_EQ(dialogs.requests.back().title, "Scan Receipt");
+    const auto& patterns = dialogs.requests.back().patterns;
+    for (const char* pattern : {"*.heic", "*.HEIC", "*.jpeg", "*.JPEG"})
+        EXPECT_NE(std::find(patterns.begin(), patterns.end(), pattern), patterns.end()) << pattern;
 
     dialogs.choose(folder.file("statement.pdf"));
     EXPECT_EQ(start("receipts.choosePhoto", {{"source", "upload"}})->value,

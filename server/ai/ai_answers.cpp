@@ -142,14 +142,16 @@ std::optional<json> fittedItem(const json& in) {
     if (!quantity || *quantity <= 0) quantity = 1.0;
     const json* unitField = field(in, "unit_price");
     const json* totalField = field(in, "total");
-    const auto unitPrice = unitField ? numberOf(*unitField) : std::nullopt;
-    const auto total = totalField ? numberOf(*totalField) : std::nullopt;
+    // Not a number stands for "not given" (GCC's -O2 flow analysis takes
+    // optionals read here for uninitialised).
+    const double unitGiven = (unitField ? numberOf(*unitField) : std::nullopt).value_or(std::nan(""));
+    const double totalGiven = (totalField ? numberOf(*totalField) : std::nullopt).value_or(std::nan(""));
+    if (std::isnan(unitGiven) && std::isnan(totalGiven)) return std::nullopt;
     // One of the two prices makes the other.
-    json item = {{"name", *name}, {"quantity", *quantity}};
-    if (total && unitPrice) item.update({{"unit_price", *unitPrice}, {"total", *total}});
-    else if (total) item.update({{"unit_price", *total / *quantity}, {"total", *total}});
-    else if (unitPrice) item.update({{"unit_price", *unitPrice}, {"total", *unitPrice * *quantity}});
-    else return std::nullopt;
+    const double count = *quantity;
+    const double unit = std::isnan(unitGiven) ? totalGiven / count : unitGiven;
+    const double sum = std::isnan(totalGiven) ? unitGiven * count : totalGiven;
+    json item = {{"name", *name}, {"quantity", count}, {"unit_price", unit}, {"total", sum}};
     return item;
 }
 

@@ -1,5 +1,7 @@
 #include "screens/receipts/photo_preparation.hpp"
 
+#include "screens/receipts/parser_call.hpp"
+
 #include <vips/vips.h>
 
 #include <algorithm>
@@ -147,13 +149,6 @@ Image decodePrepared(std::string_view bytes, PixelSize& size) {
     return image;
 }
 
-std::string base64(std::string_view bytes) {
-    gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    std::string result(text);
-    g_free(text);
-    return result;
-}
-
 } // namespace
 
 bool isAcceptedPhoto(std::string_view mimeType, std::string_view fileName) {
@@ -173,7 +168,7 @@ PixelSize preparedSize(PixelSize original, PixelSize limit) {
             std::max(1, static_cast<int>(std::lround(original.height * scale)))};
 }
 
-std::string PreparedPhoto::dataUrl() const { return "data:image/jpeg;base64," + base64(jpeg); }
+std::string PreparedPhoto::dataUrl() const { return dataUrlOf("image/jpeg", jpeg); }
 
 std::variant<PreparedPhoto, PhotoFailure> preparePhoto(std::string_view bytes, std::string_view mimeType,
                                                        std::string_view fileName) {

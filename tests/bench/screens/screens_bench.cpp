@@ -18,6 +18,9 @@
 #include "screens/entry/entry_commands.hpp"
 #include "screens/goals/goal_commands.hpp"
 #include "screens/prices/price_commands.hpp"
+#include "screens/receipts/receipt_answer.hpp"
+#include "screens/statements/statement_review.hpp"
+#include "screens/statements/statement_rows.hpp"
 #include "screens/transactions/list_index.hpp"
 #include "screens/transactions/transaction_commands.hpp"
 #include "screens/wallets/wallet_commands.hpp"
@@ -305,5 +308,62 @@ void BM_ListIndex(benchmark::State& state) {
 BENCHMARK(BM_ListIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
+
+// A scanned receipt of 20 lines (one a discount) filled into a fresh form:
+// the category match and the duplicate test walk the reference ledger.
+void BM_ReceiptAnswerFillsTheForm(benchmark::State& state) {
+    auto& ref = reference();
+    nlohmann::json answer = {{"transaction",
+                              {{"title", "Corner Market"}, {"amount", 84.2}, {"date", "2024-12-30"}, {"time", "18:05"},
+                               {"type", "expense"}, {"tax", 6.1}, {"category", "Steakhouse"}}},
+                             {"items", nlohmann::json::array()}};
+    for (int i = 0; i < 19; ++i)
+        answer["items"].push_back({{"name", "ARTICLE " + std::to_string(i)}, {"quantity", 1}, {"unit_price", 1.25 + i},
+                                   {"total", 1.25 + i}});
+    answer["items"].push_back({{"name", "INSTANT SAVINGS"}, {"quantity", 1}, {"unit_price", -1.0}, {"total", -1.0}});
+    const nlohmann::json fresh = ref.call("entry.newForm", nlohmann::json::object())["form"];
+    for (auto _ : state) {
+        auto form = fresh.get<screens::entry::EntryForm>();
+        screens::receipts::fillEntryForm(form, screens::receipts::readReceiptAnswer(answer), *ref.view, {2025, 1, 1});
+        benchmark::DoNotOptimize(nlohmann::json(form).dump());
+    }
+}
+BENCHMARK(BM_ReceiptAnswerFillsTheForm)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A statement of 300 rows: reading the answer into review rows (filter, keys,
+// duplicates and category guesses against 100,000 transactions), and the
+// review figures the page asks for after every change, with the rows decoded
+// and the answer written as the bridge does.
+nlohmann::json statementAnswer(int count) {
+    static const char* kPayees[] = {"PAYROLL ACME CORP", "CORNER MARKET", "NETFLIX.COM", "SHELL 4411",
+                                    "CITY WATER", "PHARMACY PLUS", "TRANSFER TO SAVINGS", "BURGER BARN"};
+    nlohmann::json rows = nlohmann::json::array();
+    for (int i = 0; i < count; ++i)
+        rows.push_back({{"date", "2024-" + std::string(i % 12 < 9 ? "0" : "") + std::to_string(i % 12 + 1) + "-" +
+                                     std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1)},
+                        {"description", kPayees[i % 8]},
+                        {"amount", 5.0 + (i * 37 % 4000) / 10.0},
+                        {"type", i % 8 == 0 ? "income" : "expense"},
+                        {"category", i % 3 == 0 ? "Groceries" : ""}});
+    return {{"transactions", rows}};
+}
+
+void BM_StatementRead300Rows(benchmark::State& state) {
+    auto& ref = reference();
+    const nlohmann::json answer = statementAnswer(300);
+    for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json(screens::statements::statementRows(answer, *ref.view)).dump());
+}
+BENCHMARK(BM_StatementRead300Rows)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_StatementReview300Rows(benchmark::State& state) {
+    auto& ref = reference();
+    const nlohmann::json rows = screens::statements::statementRows(statementAnswer(300), *ref.view);
+    for (auto _ : state) {
+        const auto decoded = rows.get<std::vector<screens::statements::StatementRow>>();
+        const auto review = screens::statements::statementReview("statement.pdf", decoded, ref.view->categories(), {});
+        benchmark::DoNotOptimize(nlohmann::json(review).dump());
+    }
+}
+BENCHMARK(BM_StatementReview300Rows)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

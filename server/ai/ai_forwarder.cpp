@@ -4,6 +4,7 @@
 #include "ai/offline/offline_parser.hpp"
 #include "mail/ai_failure_mail.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -223,7 +224,8 @@ void AiForwarder::listModels(const AiProvider& provider, const std::string& apiK
     }
     const std::string wireApi = provider.wireApi;
     const std::string name = provider.name.empty() ? provider.configKey : provider.name;
-    transport_.send(modelsRequest(wireApi, provider.baseUrl, apiKey), limits_.attemptTimeoutMs,
+    transport_.send(modelsRequest(wireApi, provider.baseUrl, apiKey),
+                    std::min(limits_.attemptTimeoutMs, limits_.modelsTimeoutMs),
                     [this, wireApi, name, done = std::move(done)](const TransportResult& result) {
                         std::string failure = result.failure;
                         if (failure.empty() && (result.status < 200 || result.status > 299))

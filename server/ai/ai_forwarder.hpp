@@ -34,6 +34,9 @@ using OfflineReader = std::function<nlohmann::json(AiTask, std::string_view byte
 struct ForwarderLimits {
     // Three tiers of 75 s fit the program's four-minute wait for a receipt.
     std::int64_t attemptTimeoutMs = 75'000;
+    // A catalogue is a small answer, and the operator waits for it in the
+    // console: never longer than this (nor than an attempt).
+    std::int64_t modelsTimeoutMs = 20'000;
     // Photos waiting for the offline reader beyond the one it reads.
     std::size_t offlineWaiting = 8;
 };

@@ -17,6 +17,9 @@ import type { GoalCommands } from "./goals";
 import type { DashboardCommands } from "./dashboard";
 import type { PriceCommands } from "./prices";
 import type { ScanningCommands } from "./scanning";
+import type { SettingsCommands } from "./settings";
+import type { UpdateCommands, UpdateEvents } from "./updates";
+import type { CoachCommands, CoachEvents } from "./coach";
 
 export type Commands = HostCommands &
   AuthCommands &
@@ -33,9 +36,12 @@ export type Commands = HostCommands &
   GoalCommands &
   DashboardCommands &
   PriceCommands &
-  ScanningCommands;
+  ScanningCommands &
+  SettingsCommands &
+  UpdateCommands &
+  CoachCommands;
 
-export type Events = AuthEvents & MonthEvents & StoreEvents;
+export type Events = AuthEvents & MonthEvents & StoreEvents & UpdateEvents & CoachEvents;
 
 export * from "./transport";
 export * from "./host";
@@ -55,3 +61,6 @@ export * from "./prices";
 export { useCoreState } from "./useCoreState";
 export * from "./scanning";
 export * from "./uploads";
+export * from "./settings";
+export * from "./updates";
+export * from "./coach";

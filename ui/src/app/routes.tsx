@@ -17,6 +17,7 @@ import { BudgetsScreen } from "../screens/budgets/BudgetsScreen";
 import { GoalsScreen } from "../screens/goals/GoalsScreen";
 import { DashboardScreen } from "../screens/dashboard/DashboardScreen";
 import { PriceTrackerScreen } from "../screens/prices/PriceTrackerScreen";
+import { AdvisorScreen } from "../coach/AdvisorScreen";
 
 function ToRoot(): VNode {
   return <Redirect to="/" />;
@@ -30,6 +31,7 @@ const SCREENS: Record<string, RouteDefinition["screen"]> = {
   "/prices": PriceTrackerScreen,
   "/budgets": BudgetsScreen,
   "/goals": GoalsScreen,
+  "/advisor": AdvisorScreen,
   [ADD_ROUTE]: AddTransactionPage,
 };
 

@@ -32,7 +32,7 @@ const entry = (root: ParentNode, label: string) =>
   [...root.querySelectorAll<HTMLElement>(".layout-nav-entry")].find((e) => e.textContent === label);
 
 // Routes whose screens are built draw them instead of the empty area.
-const BUILT_SCREENS = new Set(["/transactions", "/wallets", "/categories", "/add", "/prices", "/budgets", "/goals"]);
+const BUILT_SCREENS = new Set(["/transactions", "/wallets", "/categories", "/add", "/prices", "/budgets", "/goals", "/advisor", "/settings"]);
 
 describe("main layout", () => {
   it.each(LAYOUT_ROUTES.filter((route) => !BUILT_SCREENS.has(route)))("frames %s with an empty content area", async (route) => {

@@ -9,6 +9,7 @@ import { dashboard, host, isDesktopHost, toBridgeError, type Dashboard } from ".
 import { PlusIcon } from "../../common/icons";
 import { useStoreView } from "../common/useStoreView";
 import { useViewFigures } from "../common/useViewFigures";
+import { FloatingCoach } from "../../coach/FloatingCoach";
 import { ViewError, ViewLoading } from "../common/ViewStatus";
 import { useWideLayout } from "../transactions/useWideLayout";
 import { BalanceSection } from "./BalanceSection";
@@ -72,6 +73,7 @@ export function DashboardScreen(): VNode {
           </button>,
           document.body,
         )}
+      <FloatingCoach viewId={viewId} revision={revision} openError={error} />
     </section>
   );
 }

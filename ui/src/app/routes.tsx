@@ -17,6 +17,7 @@ import { BudgetsScreen } from "../screens/budgets/BudgetsScreen";
 import { GoalsScreen } from "../screens/goals/GoalsScreen";
 import { DashboardScreen } from "../screens/dashboard/DashboardScreen";
 import { PriceTrackerScreen } from "../screens/prices/PriceTrackerScreen";
+import { SettingsScreen } from "../storage/settings/SettingsScreen";
 import { AdvisorScreen } from "../coach/AdvisorScreen";
 
 function ToRoot(): VNode {
@@ -31,6 +32,7 @@ const SCREENS: Record<string, RouteDefinition["screen"]> = {
   "/prices": PriceTrackerScreen,
   "/budgets": BudgetsScreen,
   "/goals": GoalsScreen,
+  "/settings": SettingsScreen,
   "/advisor": AdvisorScreen,
   [ADD_ROUTE]: AddTransactionPage,
 };

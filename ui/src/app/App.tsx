@@ -1,6 +1,7 @@
 import type { VNode } from "preact";
 import { AccountBannedDialog } from "../account/AccountBannedDialog";
 import { SignOutProblemDialog } from "../account/SignOutProblemDialog";
+import { UpdateNotice } from "../account/UpdateNotice";
 import { AuthProvider, useAuth, type AfterSignIn } from "./auth";
 import { DatabaseBoot } from "./DatabaseBoot";
 import { LoadingScreen } from "./LoadingScreen";
@@ -25,6 +26,7 @@ function Screens({ history, routes }: { history: NavigationHistory; routes: Rout
       </DatabaseBoot>
       {unlocking && <LoadingScreen message={UNLOCKING_MESSAGE} />}
       {state.signingOut === true && <LoadingScreen message={SIGNING_OUT_MESSAGE} />}
+      <UpdateNotice />
       <SignOutProblemDialog />
       {state.banned && <AccountBannedDialog />}
     </>

@@ -149,6 +149,8 @@ export async function mountApp({
   // The core's restores answer "nothing restored" unless a test says otherwise.
   bridge.handle("setup.bootRestore", () => ({ restored: false }));
   bridge.handle("setup.autoRestoreCloud", () => ({ restored: false }));
+  // No newer release is known unless a test says otherwise.
+  bridge.handle("updates.state", () => ({ notice: null }));
   setup?.(bridge);
   const container = document.createElement("div");
   document.body.append(container);

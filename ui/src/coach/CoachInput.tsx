@@ -47,7 +47,6 @@ export function CoachInput({ text, onText, onSend, placeholder, locked, waiting 
         rows={1}
         value={text}
         placeholder={placeholder}
-        aria-label={placeholder}
         disabled={locked}
         onInput={(event) => onText((event.currentTarget as HTMLTextAreaElement).value)}
         onKeyDown={onKeyDown}

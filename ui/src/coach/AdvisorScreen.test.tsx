@@ -1,5 +1,6 @@
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { PULL_EXCLUDED_ATTRIBUTE } from "../app/layout/pullToRefresh";
 import type { CoachState } from "../bridge";
 import { buttonByText, click, deferred, mountApp, settle, signedIn, type MountedApp } from "../testing/appHarness";
 import { hostError } from "../testing/fakeBridge";
@@ -330,6 +331,13 @@ describe("errors", () => {
     await type("Again?");
     await key("Enter");
     expect(errorText()).toBeNull();
+  });
+});
+
+describe("the message list", () => {
+  it("scrolls on its own, outside pull-to-refresh", async () => {
+    await mountCoach(coachState({ messages: [user("Hi")] }));
+    expect(screen().querySelector('[data-testid="coach-messages"]')?.hasAttribute(PULL_EXCLUDED_ATTRIBUTE)).toBe(true);
   });
 });
 

@@ -5,12 +5,17 @@
 // few transactions. The full screen and the floating panel both draw this.
 import type { VNode } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
+import { PULL_EXCLUDED_ATTRIBUTE } from "../app/layout/pullToRefresh";
 import type { CoachMessage, CoachState } from "../bridge";
 import { FormError, Spinner } from "../common/fields";
 import { AlertIcon } from "../common/icons";
 import { CoachInput } from "./CoachInput";
 import { CoachMark } from "./CoachMark";
 import { MinimumDataCard } from "./MinimumDataCard";
+
+// The messages scroll on their own: a downward drag there reads back through
+// the conversation instead of reloading the screen.
+const PULL_EXCLUDED = { [PULL_EXCLUDED_ATTRIBUTE]: "" };
 
 export const SUGGESTIONS = [
   "Where is most of my money going?",
@@ -94,7 +99,7 @@ export function CoachChat({
 
   return (
     <div class="coach-chat">
-      <div class="coach-messages" ref={list} data-testid="coach-messages">
+      <div class="coach-messages" ref={list} data-testid="coach-messages" {...PULL_EXCLUDED}>
         {messages.length === 0 && !waiting ? (
           figures.enough ? (
             <Suggestions state={state} onAsk={onAsk} />

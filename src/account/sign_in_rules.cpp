@@ -7,18 +7,6 @@
 
 namespace quavel::account {
 
-namespace {
-
-// Counts characters, not bytes, so an accented password is not judged longer
-// than it is.
-std::size_t characterCount(const std::string& text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; }));
-}
-
-
-} // namespace
-
 int newPasswordStrength(const std::string& password) {
     const std::size_t n = characterCount(password);
     if (n == 0) return 0;

@@ -33,4 +33,9 @@ std::string lowerCased(std::string_view text) {
     return out;
 }
 
+std::size_t characterCount(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; }));
+}
+
 } // namespace quavel::account

@@ -2,6 +2,7 @@
 
 #include "account/setup/setup_commands.hpp"
 #include "app/active_month_commands.hpp"
+#include "app/settings_commands.hpp"
 #include "app/upload_commands.hpp"
 #include "ledger/store/store_commands.hpp"
 #include "screens/budgets/budget_commands.hpp"
@@ -85,6 +86,9 @@ CoreServices::CoreServices(CoreSeams seams, bridge::EventSink& events) : seams_(
         account::setup::LedgerSetupDeps{seams_.loop, seams_.log, db_, *storage_, server, seams_.dialogs,
                                         account_->session, account_->api, seams_.documentsDir});
     account::setup::registerSetupCommands(registry_, *setup_);
+    registerSettingsCommands(registry_, SettingsDeps{seams_.loop, seams_.clock, seams_.log, db_, storage_->layer(),
+                                                     seams_.dialogs, seams_.documentsDir, account_->session,
+                                                     account_->api});
     activeMonth_ = std::make_unique<ActiveMonth>(seams_.clock);
     registerActiveMonthCommands(registry_, events, *activeMonth_);
     registerUploadCommands(registry_, uploads_);

@@ -97,7 +97,7 @@ constexpr const char* kStrictLoad = "[fail_on=truncated]";
 
 // The picture decoded at its prepared size, upright and in sRGB without
 // transparency; none when it cannot be decoded.
-Image decodePrepared(std::string_view bytes, PixelSize& size) {
+Image decodePrepared(std::string_view bytes, PixelSize limit, PixelSize& size) {
     Image header(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr));
     if (!header) return nullptr;
     PixelSize original{vips_image_get_width(header.get()), vips_image_get_height(header.get())};
@@ -106,7 +106,7 @@ Image decodePrepared(std::string_view bytes, PixelSize& size) {
         return nullptr;
     // A phone photo stored sideways is shown (and prepared) upright.
     if (vips_image_get_orientation_swap(header.get())) std::swap(original.width, original.height);
-    size = preparedSize(original);
+    size = preparedSize(original, limit);
 
     // Shrink-on-load where the format has it (JPEG, HEIF's thumbnails), then
     // a high-quality resample to exactly the prepared size; rotates upright.
@@ -149,6 +149,17 @@ Image decodePrepared(std::string_view bytes, PixelSize& size) {
     return image;
 }
 
+// "strip": no location or camera details leave the machine.
+bool encodeJpeg(VipsImage* image, std::string& out) {
+    void* jpeg = nullptr;
+    std::size_t length = 0;
+    if (vips_jpegsave_buffer(image, &jpeg, &length, "Q", kJpegQuality, "strip", TRUE, nullptr) != 0 || !jpeg)
+        return false;
+    out.assign(static_cast<const char*>(jpeg), length);
+    g_free(jpeg);
+    return true;
+}
+
 } // namespace
 
 bool isAcceptedPhoto(std::string_view mimeType, std::string_view fileName) {
@@ -180,18 +191,23 @@ std::variant<PreparedPhoto, PhotoFailure> preparePhoto(std::string_view bytes, s
     const char* loader = bytes.empty() ? nullptr : vips_foreign_find_load_buffer(bytes.data(), bytes.size());
     if (!isPhotoLoader(loader)) return PhotoFailure{heif ? kNotConverted : kNotPrepared};
     PreparedPhoto photo;
-    Image image = decodePrepared(bytes, photo.size);
+    Image image = decodePrepared(bytes, PixelSize{1800, 3840}, photo.size);
     // A HEIC/HEIF photo's first picture is decoded straight to the prepared
     // size: a JPEG in between would only lose detail.
     if (!image) return PhotoFailure{heif ? kNotConverted : kNotOpened};
 
-    // "strip": no location or camera details leave the machine.
-    void* jpeg = nullptr;
-    std::size_t length = 0;
-    if (vips_jpegsave_buffer(image.get(), &jpeg, &length, "Q", kJpegQuality, "strip", TRUE, nullptr) != 0 || !jpeg)
-        return PhotoFailure{kNotJpeg};
-    photo.jpeg.assign(static_cast<const char*>(jpeg), length);
-    g_free(jpeg);
+    if (!encodeJpeg(image.get(), photo.jpeg)) return PhotoFailure{kNotJpeg};
+    return photo;
+}
+
+std::optional<PreparedPhoto> shrinkPicture(std::string_view bytes, PixelSize limit) {
+    if (!vipsReady()) return std::nullopt;
+    VipsCallScope scope;
+    const char* loader = bytes.empty() ? nullptr : vips_foreign_find_load_buffer(bytes.data(), bytes.size());
+    if (!isPhotoLoader(loader)) return std::nullopt;
+    PreparedPhoto photo;
+    Image image = decodePrepared(bytes, limit, photo.size);
+    if (!image || !encodeJpeg(image.get(), photo.jpeg)) return std::nullopt;
     return photo;
 }
 

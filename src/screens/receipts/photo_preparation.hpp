@@ -3,6 +3,7 @@
 // the HEIC/HEIF conversion, and the shrink to at most 1800 × 3840 (never
 // enlarged) as a JPEG at quality 0.88. libvips (with libheif) does the
 // decoding and the drawing. Safe to call off the interface thread.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -45,5 +46,10 @@ struct PhotoFailure {
 // (isAcceptedPhoto) is the caller's: statement import prepares any non-PDF.
 std::variant<PreparedPhoto, PhotoFailure> preparePhoto(std::string_view bytes, std::string_view mimeType,
                                                        std::string_view fileName);
+
+// Any picture the preparation reads, shrunk to fit `limit` (never enlarged),
+// upright, in sRGB and stripped, as a JPEG: for pictures that are no receipt,
+// such as the avatar. None when the bytes are no picture it reads.
+std::optional<PreparedPhoto> shrinkPicture(std::string_view bytes, PixelSize limit);
 
 } // namespace quavel::screens::receipts

@@ -1,6 +1,7 @@
-// Sealing, opening and saving the reference ledger. Besides the wall time,
-// the save reports how much of it ran on the interface thread (the design
-// budget: a save ≤ 350 ms, of which ≤ 30 ms on the interface thread).
+// Sealing, opening, saving and backing up the reference ledger. Besides the
+// wall time, the save reports how much of it ran on the interface thread (the
+// design budget: a save ≤ 350 ms, of which ≤ 30 ms on the interface thread).
+// A backup without its dialog has a budget of 200 ms.
 #include "ledger/db/database.hpp"
 #include "platform/clock.hpp"
 #include "platform/key_value_store.hpp"
@@ -14,6 +15,7 @@
 #include "storage/ledger_database_port.hpp"
 #include "storage/local_file_provider.hpp"
 #include "storage/sealed_file.hpp"
+#include "storage/settings/backup_file.hpp"
 #include "storage/storage_layer.hpp"
 
 #include <benchmark/benchmark.h>
@@ -172,6 +174,55 @@ void BM_SaveReferenceLedgerToLocalFile(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SaveReferenceLedgerToLocalFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The settings screen's backup without its dialog: flush (nothing pending,
+// as after an autosave), the stored form sealed with the key in force, and
+// the atomic write of the backup file.
+void BM_BackupReferenceLedger(benchmark::State& state) {
+    platform::linux_impl::GlibEventLoop glib(2);
+    platform::MemoryLogger log;
+    ledger::LedgerDatabase db(log);
+    db.openDatabase(referenceImage());
+    LedgerDatabasePort port(db);
+    platform::OpenSslRandom random;
+    platform::MemorySecretStore secrets(glib);
+    platform::MemoryKeyValueStore settings;
+    struct NoHttp : platform::HttpClient {
+        void send(platform::HttpRequest, Done) override {}
+    } http;
+    const auto dir = std::filesystem::temp_directory_path() / "quavel-backup-bench";
+    std::filesystem::create_directories(dir);
+    PosixFileSystem files;
+    StorageLayer layer({glib, random, log, port, secrets, settings,
+                        ServerAccess{http, [](std::string_view p) { return std::string(p); },
+                                     [](std::function<void(std::string)> done) { done(""); }},
+                        {}});
+    layer.setLedgerKey(KeyText("reference-account-key"));
+    db.clearDirty();
+    platform::SystemClock clock;
+    quavel::storage::settings::BackupMaker backups({glib, clock, log, layer, files, nullptr, dir.string()});
+    const std::string path = (dir / "quavel-backup.sqlite").string();
+
+    for (auto _ : state) {
+        bool finished = false;
+        bool failed = false;
+        backups.writeBackup(path, [&](Result<Unit> written) {
+            failed = !written.ok();
+            finished = true;
+            glib.quit();
+        });
+        if (!finished) glib.run();
+        if (failed) state.SkipWithError("the backup failed");
+    }
+    setSizeCounters(state, referenceImage().size());
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_BackupReferenceLedger)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 } // namespace
 } // namespace quavel::storage

@@ -17,6 +17,7 @@
 #include "http/router.hpp"
 #include "mail/outbox.hpp"
 #include "realtime/realtime_hub.hpp"
+#include "releases/published_release.hpp"
 #include "settings/server_settings.hpp"
 
 #include <cstddef>
@@ -101,5 +102,8 @@ void addAdminRoutes(Router& router, ApiContext& context);
 void addSettingsRoutes(Router& router, ApiContext& context);
 void addAiRoutes(Router& router, ApiContext& context);
 void addDevRoutes(Router& router, ApiContext& context);
+// The published release has no part in the shared context: it is the data
+// folder's release.json, read by itself.
+void addReleaseRoutes(Router& router, PublishedRelease& published);
 
 } // namespace quavel::server

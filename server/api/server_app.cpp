@@ -57,6 +57,7 @@ ServerApp::ServerApp(const ServerConfig& config, const Clock& clock, Logger& log
                .settings = config.api,
                .standInPasswordHash = secrets::hashPassword(secrets::randomToken()),
                .devClock = config.devClock},
+      release_(config.dataDir / kReleaseFileName, logger),
       hashing_(config.hashingThreads, config.hashesWaiting),
       http_(router_, logger, hashing_,
             [this](SoupWebsocketConnection* socket, const std::map<std::string, std::string>& query) {
@@ -79,6 +80,7 @@ ServerApp::ServerApp(const ServerConfig& config, const Clock& clock, Logger& log
     addAdminRoutes(router_, context_);
     addSettingsRoutes(router_, context_);
     addAiRoutes(router_, context_);
+    addReleaseRoutes(router_, release_);
     if (config.api.devEndpoints) addDevRoutes(router_, context_);
 }
 

@@ -71,6 +71,7 @@ private:
     StoredAiSettings ai_;
     ai::AiForwarder aiForwarder_;
     ApiContext context_;
+    PublishedRelease release_;
     Router router_;
     // Destroyed after the listener and before the stores its jobs finish into.
     WorkerPool hashing_;

@@ -1,16 +1,19 @@
 #pragma once
-// Runs a parse task (receipt, statement) through the tiers the settings name:
-// each attempt is a request to one provider's model, bounded in time, and a
-// failure of any kind (no answer, an error status, the time bound, JSON that
-// does not fit) moves on to the next tier. The built-in offline reader takes
-// the attempts of an "offline" provider, and the whole task when no provider
-// is configured; it runs on its own single worker, so reading a photo never
-// holds up password hashing or the loop. When every tier fails the operator's
-// support addresses get the attempt log by e-mail.
+// Runs a parse task (receipt, statement) or a money coach question through
+// the tiers the settings name: each attempt is a request to one provider's
+// model, bounded in time, and a failure of any kind (no answer, an error
+// status, the time bound, JSON that does not fit, an empty reply) moves on to
+// the next tier. The built-in offline reader takes the parse attempts of an
+// "offline" provider, and the whole parse task when no provider is
+// configured; it runs on its own single worker, so reading a photo never
+// holds up password hashing or the loop. It cannot chat: an "offline" chat
+// tier is a failed attempt. When every tier fails the operator's support
+// addresses get the attempt log by e-mail.
 //
 // Also lists a provider's models for the console, through the same requests.
 #include "ai/ai_settings.hpp"
 #include "ai/ai_transport.hpp"
+#include "ai/ai_wire.hpp"
 #include "ai/uploaded_file.hpp"
 #include "core/clock.hpp"
 #include "core/logger.hpp"
@@ -24,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quavel::server::ai {
 
@@ -53,6 +57,18 @@ struct ParseOutcome {
     nlohmann::json answer; // the fitted answer, or {error}
 };
 
+struct ChatJob {
+    std::string operationId;
+    std::string userId;
+    std::vector<ChatTurn> turns; // checked: ends with the user's question
+    nlohmann::json summary;      // cut to the figures the coach reads
+};
+
+struct ChatOutcome {
+    int status = 200;
+    nlohmann::json answer; // {reply}, or {error} in words for the user
+};
+
 struct ModelsOutcome {
     int status = 200;
     nlohmann::json answer; // {models: [{id, name}]}, or {error}
@@ -61,6 +77,7 @@ struct ModelsOutcome {
 class AiForwarder {
 public:
     using ParseDone = std::function<void(ParseOutcome)>;
+    using ChatDone = std::function<void(ChatOutcome)>;
     using ModelsDone = std::function<void(ModelsOutcome)>;
 
     // Made on the main loop, which every `done` is called on. `reader` may be
@@ -72,6 +89,9 @@ public:
     ~AiForwarder() = default;
 
     void parse(ParseJob job, ParseDone done);
+    // The coach's reply to the last question: 200 {reply}; 503 when no AI
+    // service is set up for chat; 502 when every tier failed.
+    void chat(ChatJob job, ChatDone done);
     // The models of a provider as typed in the console (`apiKey` the typed
     // key, else the stored one).
     void listModels(const AiProvider& provider, const std::string& apiKey, ModelsDone done);

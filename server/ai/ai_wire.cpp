@@ -34,21 +34,30 @@ std::vector<std::pair<std::string, std::string>> anthropicHeaders(const std::str
     return {{"x-api-key", apiKey}, {"anthropic-version", kAnthropicVersion}};
 }
 
-WireRequest geminiRequest(const AiTarget& target, const Prompt& prompt) {
+// Where each format takes a model's request, and how it is given the key.
+WireRequest post(const AiTarget& target, const json& body) {
+    const std::string base = withoutTrailingSlash(target.provider.baseUrl);
+    const std::string& wireApi = target.provider.wireApi;
+    if (wireApi == "gemini")
+        return {"POST", base + "/models/" + bareGeminiModel(target.model) + ":generateContent",
+                {{"x-goog-api-key", target.apiKey}}, body.dump()};
+    if (wireApi == "responses") return {"POST", base + "/responses", bearer(target.apiKey), body.dump()};
+    if (wireApi == "chat_completions") return {"POST", base + "/chat/completions", bearer(target.apiKey), body.dump()};
+    if (wireApi == "anthropic") return {"POST", base + "/messages", anthropicHeaders(target.apiKey), body.dump()};
+    throw WireError("unknown API format \"" + wireApi + "\"");
+}
+
+json geminiPrompt(const Prompt& prompt) {
     json parts = json::array({{{"text", prompt.text}}});
     if (prompt.file)
         parts.push_back({{"inline_data", {{"mime_type", prompt.file->mimeType}, {"data", prompt.file->base64}}}});
     json body = {{"contents", json::array({{{"role", "user"}, {"parts", std::move(parts)}}})}};
     if (!prompt.system.empty()) body["systemInstruction"] = {{"parts", json::array({{{"text", prompt.system}}})}};
     if (prompt.jsonOnly) body["generationConfig"] = {{"responseMimeType", "application/json"}};
-    return {"POST",
-            withoutTrailingSlash(target.provider.baseUrl) + "/models/" + bareGeminiModel(target.model) +
-                ":generateContent",
-            {{"x-goog-api-key", target.apiKey}},
-            body.dump()};
+    return body;
 }
 
-WireRequest responsesRequest(const AiTarget& target, const Prompt& prompt) {
+json responsesPrompt(const AiTarget& target, const Prompt& prompt) {
     json content = json::array({{{"type", "input_text"}, {"text", prompt.text}}});
     if (prompt.file) {
         if (isPdf(*prompt.file))
@@ -61,10 +70,10 @@ WireRequest responsesRequest(const AiTarget& target, const Prompt& prompt) {
                  {"input", json::array({{{"role", "user"}, {"content", std::move(content)}}})}};
     if (!prompt.system.empty()) body["instructions"] = prompt.system;
     if (prompt.jsonOnly) body["text"] = {{"format", {{"type", "json_object"}}}};
-    return {"POST", withoutTrailingSlash(target.provider.baseUrl) + "/responses", bearer(target.apiKey), body.dump()};
+    return body;
 }
 
-WireRequest chatCompletionsRequest(const AiTarget& target, const Prompt& prompt) {
+json chatCompletionsPrompt(const AiTarget& target, const Prompt& prompt) {
     json messages = json::array();
     if (!prompt.system.empty()) messages.push_back({{"role", "system"}, {"content", prompt.system}});
     if (prompt.file) {
@@ -80,11 +89,10 @@ WireRequest chatCompletionsRequest(const AiTarget& target, const Prompt& prompt)
     }
     json body = {{"model", target.model}, {"messages", std::move(messages)}};
     if (prompt.jsonOnly) body["response_format"] = {{"type", "json_object"}};
-    return {"POST", withoutTrailingSlash(target.provider.baseUrl) + "/chat/completions", bearer(target.apiKey),
-            body.dump()};
+    return body;
 }
 
-WireRequest anthropicRequest(const AiTarget& target, const Prompt& prompt) {
+json anthropicPrompt(const AiTarget& target, const Prompt& prompt) {
     json content = json::array();
     if (prompt.file) {
         const bool pdf = isPdf(*prompt.file);
@@ -99,8 +107,56 @@ WireRequest anthropicRequest(const AiTarget& target, const Prompt& prompt) {
                  {"max_tokens", prompt.maxOutputTokens},
                  {"messages", json::array({{{"role", "user"}, {"content", std::move(content)}}})}};
     if (!prompt.system.empty()) body["system"] = prompt.system;
-    return {"POST", withoutTrailingSlash(target.provider.baseUrl) + "/messages", anthropicHeaders(target.apiKey),
-            body.dump()};
+    return body;
+}
+
+// Every format wants the turns to alternate, and Anthropic's to open with the
+// user: turns of one role in a row are joined, and the coach's words before
+// the first question are left out (they carry nothing the model needs).
+std::vector<ChatTurn> alternatingTurns(const std::vector<ChatTurn>& turns) {
+    std::vector<ChatTurn> alternating;
+    for (const auto& turn : turns) {
+        if (alternating.empty() && turn.role != "user") continue;
+        if (!alternating.empty() && alternating.back().role == turn.role)
+            alternating.back().content += "\n\n" + turn.content;
+        else
+            alternating.push_back(turn);
+    }
+    return alternating;
+}
+
+json conversationBody(const AiTarget& target, const Conversation& conversation) {
+    const std::string& wireApi = target.provider.wireApi;
+    const auto turns = alternatingTurns(conversation.turns);
+    json list = json::array();
+    if (wireApi == "chat_completions" && !conversation.system.empty())
+        list.push_back({{"role", "system"}, {"content", conversation.system}});
+    for (const auto& turn : turns) {
+        if (wireApi == "gemini")
+            list.push_back({{"role", turn.role == "user" ? "user" : "model"},
+                            {"parts", json::array({{{"text", turn.content}}})}});
+        else
+            list.push_back({{"role", turn.role}, {"content", turn.content}});
+    }
+    if (wireApi == "gemini") {
+        json body = {{"contents", std::move(list)}};
+        if (!conversation.system.empty())
+            body["systemInstruction"] = {{"parts", json::array({{{"text", conversation.system}}})}};
+        return body;
+    }
+    if (wireApi == "responses") {
+        json body = {{"model", target.model}, {"input", std::move(list)}};
+        if (!conversation.system.empty()) body["instructions"] = conversation.system;
+        return body;
+    }
+    if (wireApi == "anthropic") {
+        json body = {{"model", target.model},
+                     {"max_tokens", conversation.maxOutputTokens},
+                     {"messages", std::move(list)}};
+        if (!conversation.system.empty()) body["system"] = conversation.system;
+        return body;
+    }
+    return {{"model", target.model}, {"messages", std::move(list)}};
 }
 
 // The texts of a list of parts ({text} or {type, text}), joined.
@@ -137,11 +193,19 @@ bool isKnownWireApi(const std::string& wireApi) {
 
 WireRequest promptRequest(const AiTarget& target, const Prompt& prompt) {
     const std::string& wireApi = target.provider.wireApi;
-    if (wireApi == "gemini") return geminiRequest(target, prompt);
-    if (wireApi == "responses") return responsesRequest(target, prompt);
-    if (wireApi == "chat_completions") return chatCompletionsRequest(target, prompt);
-    if (wireApi == "anthropic") return anthropicRequest(target, prompt);
+    if (wireApi == "gemini") return post(target, geminiPrompt(prompt));
+    if (wireApi == "responses") return post(target, responsesPrompt(target, prompt));
+    if (wireApi == "chat_completions") return post(target, chatCompletionsPrompt(target, prompt));
+    if (wireApi == "anthropic") return post(target, anthropicPrompt(target, prompt));
     throw WireError("unknown API format \"" + wireApi + "\"");
+}
+
+WireRequest conversationRequest(const AiTarget& target, const Conversation& conversation) {
+    if (!isKnownWireApi(target.provider.wireApi))
+        throw WireError("unknown API format \"" + target.provider.wireApi + "\"");
+    if (conversation.turns.empty() || conversation.turns.back().role != "user")
+        throw WireError("the conversation does not end with a question");
+    return post(target, conversationBody(target, conversation));
 }
 
 std::string answerText(const std::string& wireApi, const json& answer) {

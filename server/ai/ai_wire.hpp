@@ -1,7 +1,8 @@
 #pragma once
 // The four request formats AI services speak ("gemini", "responses",
 // "chat_completions", "anthropic"): how a prompt with an optional system text
-// and an optional inline file (a photo or a PDF) becomes an HTTP request, how
+// and an optional inline file (a photo or a PDF), or a conversation of several
+// turns under a system text, becomes an HTTP request, how
 // the model's text is found in the answer, and how a service lists its
 // models. Pure: no network here, so every format is checked on plain JSON.
 #include "ai/ai_settings.hpp"
@@ -40,6 +41,19 @@ struct Prompt {
     int maxOutputTokens = 8192;
 };
 
+// One turn of a conversation: "user" or "assistant", and its text.
+struct ChatTurn {
+    std::string role;
+    std::string content;
+};
+
+// A conversation ending with the user's question, answered in plain text.
+struct Conversation {
+    std::string system;
+    std::vector<ChatTurn> turns;
+    int maxOutputTokens = 2048; // where a format requires a bound (anthropic)
+};
+
 struct WireRequest {
     std::string method;
     std::string url;
@@ -52,6 +66,11 @@ bool isKnownWireApi(const std::string& wireApi);
 // The request asking `target`'s model for `prompt`. Throws WireError for an
 // unknown format.
 WireRequest promptRequest(const AiTarget& target, const Prompt& prompt);
+// The request asking `target`'s model for the next turn of `conversation`
+// (roles as each format names them: gemini's "model" for the assistant).
+// Throws WireError for an unknown format or a conversation not ending with
+// the user's turn.
+WireRequest conversationRequest(const AiTarget& target, const Conversation& conversation);
 // The model's text in a service's answer; throws WireError when there is none.
 std::string answerText(const std::string& wireApi, const nlohmann::json& answer);
 

@@ -1,7 +1,8 @@
-// The AI endpoints: receipt and statement parsing for signed-in users, and
-// the console's model listing. The work waits on the loop (Awaited) while
+// The AI endpoints: receipt and statement parsing and the money coach's chat
+// for signed-in users, and the console's model listing. The work waits on the loop (Awaited) while
 // the providers answer; nothing here blocks.
 #include "ai/ai_wire.hpp"
+#include "ai/coach_chat.hpp"
 #include "api/api_context.hpp"
 #include "http/json_body.hpp"
 
@@ -11,6 +12,11 @@ namespace {
 // Photos and statements arrive inline as base64, a third larger than the file.
 constexpr std::size_t kParseBodyLimit = 40 * 1024 * 1024;
 constexpr const char* kParseTooLarge = "This file is too large to read (the limit is 40 MB).";
+// A long conversation: 200 turns of everyday length, far below the most the
+// turns could hold, which no one reaches by talking.
+constexpr std::size_t kChatBodyLimit = 512 * 1024;
+constexpr const char* kChatTooLarge =
+    "This conversation has grown too long for the coach. Clear the conversation history and ask again.";
 constexpr std::size_t kMaxOperationId = 200;
 constexpr std::size_t kMaxProviderField = 2048;
 
@@ -31,6 +37,30 @@ Reply parseFile(ApiContext& context, const Request& request) {
     }
     return Awaited{[&context, job = std::move(job)](Awaited::Answer answer) mutable {
         context.aiForwarder.parse(std::move(job), [answer = std::move(answer)](ai::ParseOutcome outcome) {
+            answer(answerOf(outcome.status, std::move(outcome.answer)));
+        });
+    }};
+}
+
+// The coach's reply to the conversation's last question, over the summary
+// the program built; only the summary's known figures are passed on.
+Reply chat(ApiContext& context, const Request& request) {
+    const SignedIn signedIn = requireAccount(context, request);
+    const JsonBody body(request.body);
+    const auto whole = nlohmann::json::parse(request.body, nullptr, false);
+    ai::ChatJob job;
+    job.userId = signedIn.account.id;
+    job.operationId = body.optionalText("operationId", kMaxOperationId).value_or("");
+    try {
+        const auto messages = whole.find("messages");
+        job.turns = ai::chatTurnsOf(messages == whole.end() ? nlohmann::json() : *messages);
+        const auto summary = whole.find("summary");
+        job.summary = ai::coachSummary(summary == whole.end() ? nlohmann::json() : *summary);
+    } catch (const ai::UnusableChat& error) {
+        throw ApiError(400, error.what());
+    }
+    return Awaited{[&context, job = std::move(job)](Awaited::Answer answer) mutable {
+        context.aiForwarder.chat(std::move(job), [answer = std::move(answer)](ai::ChatOutcome outcome) {
             answer(answerOf(outcome.status, std::move(outcome.answer)));
         });
     }};
@@ -66,6 +96,7 @@ void addAiRoutes(Router& router, ApiContext& context) {
     const BodyRule fileBody{BodyKind::Json, kParseBodyLimit, kParseTooLarge};
     router.add("POST", "/api/ai/parse-receipt", bound<parseFile<AiTask::Receipt>>(context), fileBody);
     router.add("POST", "/api/ai/parse-statement", bound<parseFile<AiTask::Statement>>(context), fileBody);
+    router.add("POST", "/api/ai/chat", bound<chat>(context), BodyRule{BodyKind::Json, kChatBodyLimit, kChatTooLarge});
     router.add("POST", "/api/admin/ai-providers/models", bound<listModels>(context));
 }
 

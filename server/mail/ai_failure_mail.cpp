@@ -27,17 +27,23 @@ std::string attemptLines(const std::string& log) {
     }
     return lines;
 }
+
+bool isChat(const AiFailureReport& report) { return report.task == "chat"; }
 } // namespace
 
 Mail aiFailureAlertMail(const std::string& supportEmail, const AiFailureReport& report) {
     Mail mail{.recipient = supportEmail,
               .kind = "ai-failure-alert",
-              .subject = "Quavel alert: " + report.task + " parsing failed on every AI model",
+              .subject = isChat(report) ? "Quavel alert: the money coach failed on every AI model"
+                                        : "Quavel alert: " + report.task + " parsing failed on every AI model",
               .fields = {{"task", report.task}, {"operationId", report.operationId}, {"userId", report.userId}}};
-    mail.body = "A " + report.task +
-                " could not be read: every configured AI model failed, so the user was told to try again or enter "
-                "it by hand.\n\nTask: " +
-                report.task + "\nOperation: " + (report.operationId.empty() ? "(none sent)" : report.operationId) +
+    const std::string what = isChat(report)
+                                 ? "A question to the money coach went unanswered: every configured AI model failed, "
+                                   "so the user was asked to try again in a moment."
+                                 : "A " + report.task +
+                                       " could not be read: every configured AI model failed, so the user was told to "
+                                       "try again or enter it by hand.";
+    mail.body = what + "\n\nTask: " + report.task + "\nOperation: " + (report.operationId.empty() ? "(none sent)" : report.operationId) +
                 "\nUser: " + report.userId + "\nTime: " + isoTime(report.atMs) + "\n\nAttempts:\n" +
                 attemptLines(report.attemptLog) +
                 "\nCheck the providers' keys, quotas and models under AI & Scanning in the administration "

@@ -1,6 +1,7 @@
 #pragma once
-// The alert support receives when a parse task failed on every AI model: the
-// task, the operation, the user and the attempt log. Never the file, never a key.
+// The alert support receives when a parse task or a money coach question
+// failed on every AI model: the task, the operation, the user and the attempt
+// log. Never the file, the conversation or a key.
 #include "mail/mail.hpp"
 
 #include <string>
@@ -8,7 +9,7 @@
 namespace quavel::server {
 
 struct AiFailureReport {
-    std::string task;        // "receipt", "statement"
+    std::string task;        // "receipt", "statement", "chat"
     std::string operationId; // as the program sent it; may be empty
     std::string userId;
     std::string attemptLog; // "Attempt 1 (Provider · model): HTTP 500; …"

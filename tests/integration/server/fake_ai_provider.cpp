@@ -8,8 +8,15 @@
 //   error-500 HTTP 500
 //   slow      a fitting answer after --slow-ms (default 5000)
 //   unfit     valid JSON of the wrong shape
+//   empty     an answer whose text is blank
+// A money coach request (its system text ends with the financial summary as
+// JSON) is checked as a conversation instead: alternating turns in the
+// format's roles ending with the user's, no JSON mode, and a summary holding
+// only the program's figures. Its good answer echoes the last question and
+// the summary's income: "You asked: …\nYour income is 4200 EUR.".
 // A request of the wrong shape gets 400 and the problem is recorded.
-// GET /_requests lists what it received: {format, model, key, mimeType, problem}.
+// GET /_requests lists what it received: {format, model, key, mimeType,
+// problem}, and for a conversation also {chat: true, roles, question, summary}.
 //
 //   fake_ai_provider --port 0 --key KEY [--slow-ms N]
 //   → listening on http://127.0.0.1:PORT
@@ -18,6 +25,8 @@
 #include <nlohmann/json.hpp>
 
 #include <iostream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +48,7 @@ const char* kStatement = R"({"transactions": [
  {"date": "2026-02-03", "description": "Grocery Store", "amount": -54.2, "type": "expense", "category": "Groceries"},
  {"date": "2026-02-04", "description": "", "amount": 10, "type": "expense", "category": ""}]})";
 const char* kUnfit = R"({"result": "ok", "values": [1, 2, 3]})";
+const char* kSummaryMarker = "Financial summary (JSON):";
 
 std::string headerOf(SoupServerMessage* message, const char* name) {
     const char* value = soup_message_headers_get_one(soup_server_message_get_request_headers(message), name);
@@ -148,6 +158,76 @@ std::string checkShape(const std::string& format, const json& body, const std::s
     return "";
 }
 
+// The system text as each format carries it.
+std::string systemOf(const std::string& format, const json& body) {
+    if (format == "gemini") {
+        const json* parts = body.contains("systemInstruction") ? &body["systemInstruction"]["parts"] : nullptr;
+        return parts && parts->is_array() && !parts->empty() ? parts->at(0).value("text", "") : "";
+    }
+    if (format == "responses") return body.value("instructions", "");
+    if (format == "anthropic") return body.value("system", "");
+    const json& messages = body.value("messages", json::array());
+    return !messages.empty() && messages[0].value("role", "") == "system" ? messages[0].value("content", "") : "";
+}
+
+// What the program's summary may hold, and nothing more.
+std::string unknownSummaryField(const json& summary) {
+    const std::map<std::string, std::set<std::string>> lists = {{"categories", {"name", "spent", "share"}},
+                                                                {"months", {"month", "income", "expense"}},
+                                                                {"budgets", {"name", "limit", "spent"}},
+                                                                {"goals", {"name", "target", "saved"}}};
+    const std::set<std::string> top = {"currency", "periodLabel", "income", "expense", "net", "transactionCount",
+                                       "walletCount"};
+    for (const auto& [name, value] : summary.items()) {
+        const auto list = lists.find(name);
+        if (list == lists.end()) {
+            if (!top.count(name)) return name;
+            continue;
+        }
+        for (const auto& entry : value)
+            for (const auto& [field, ignored] : entry.items())
+                if (!list->second.count(field)) return name + "." + field;
+    }
+    return "";
+}
+
+// A conversation's turns, roles and shape, recorded in `record`; the problem, if any.
+std::string checkConversation(const std::string& format, const json& body, const std::string& system, json& record) {
+    record["chat"] = true;
+    const std::size_t marker = system.rfind(kSummaryMarker);
+    const json summary = json::parse(system.substr(marker + std::string(kSummaryMarker).size()), nullptr, false);
+    if (summary.is_discarded() || !summary.is_object()) return "the summary is not JSON";
+    record["summary"] = summary;
+    if (system.find("investment") == std::string::npos || system.find("password") == std::string::npos)
+        return "the coach's instructions are missing";
+    json turns = json::array();
+    if (format == "gemini") {
+        if (body.contains("generationConfig")) return "a conversation asked for JSON";
+        for (const auto& turn : body.at("contents"))
+            turns.push_back({{"role", turn.value("role", "")}, {"text", turn.at("parts").at(0).value("text", "")}});
+    } else {
+        if (body.contains("response_format") || body.contains("text")) return "a conversation asked for JSON";
+        if (format == "anthropic" && !body.contains("max_tokens")) return "max_tokens missing";
+        for (const auto& turn : body.at(format == "responses" ? "input" : "messages")) {
+            if (turn.value("role", "") == "system" && turns.empty() && (format == "chat" || format == "local")) continue;
+            if (!turn.at("content").is_string()) return "a turn's content is not text";
+            turns.push_back({{"role", turn.value("role", "")}, {"text", turn.value("content", "")}});
+        }
+    }
+    const std::string assistant = format == "gemini" ? "model" : "assistant";
+    json roles = json::array();
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        const std::string role = turns[i]["role"];
+        roles.push_back(role);
+        if (role != (i % 2 == 0 ? std::string("user") : assistant)) return "turn " + std::to_string(i) + " is " + role;
+    }
+    record["roles"] = roles;
+    if (turns.empty() || turns.back()["role"] != "user") return "the conversation does not end with a question";
+    record["question"] = turns.back()["text"];
+    const std::string unknown = unknownSummaryField(summary);
+    return unknown.empty() ? "" : "an unknown summary field was forwarded: " + unknown;
+}
+
 json answerIn(const std::string& format, const std::string& text) {
     const json part = {{"type", format == "responses" ? "output_text" : "text"}, {"text", text}};
     if (format == "gemini") {
@@ -185,6 +265,7 @@ void answerPrompt(Fake& fake, SoupServerMessage* message, const std::string& for
     std::string model;
     std::string prompt;
     Inline file;
+    bool chat = false;
     try {
         if (body.is_discarded()) throw std::runtime_error("the body is not JSON");
         if (format == "gemini") {
@@ -193,8 +274,15 @@ void answerPrompt(Fake& fake, SoupServerMessage* message, const std::string& for
         } else {
             model = body.value("model", "");
         }
-        readParts(format, body, prompt, file);
-        if (problem.empty()) problem = checkShape(format, body, prompt, file);
+        const std::string system = systemOf(format, body);
+        chat = system.find(kSummaryMarker) != std::string::npos;
+        if (chat) {
+            const std::string found = checkConversation(format, body, system, record);
+            if (problem.empty()) problem = found;
+        } else {
+            readParts(format, body, prompt, file);
+            if (problem.empty()) problem = checkShape(format, body, prompt, file);
+        }
     } catch (const std::exception& error) {
         problem = std::string("unreadable request: ") + error.what();
     }
@@ -205,8 +293,13 @@ void answerPrompt(Fake& fake, SoupServerMessage* message, const std::string& for
     if (!problem.empty()) return reply(message, 400, {{"error", {{"message", problem}}}});
 
     const bool statement = prompt.find("statement") != std::string::npos;
-    const std::string good = std::string("Here is the JSON:\n```json\n") + (statement ? kStatement : kReceipt) + "\n```";
+    const std::string good =
+        chat ? "  You asked: " + record["question"].get<std::string>() + "\nYour income is " +
+                   record["summary"].value("income", json()).dump() + " " +
+                   record["summary"].value("currency", "") + ".\n"
+             : std::string("Here is the JSON:\n```json\n") + (statement ? kStatement : kReceipt) + "\n```";
     if (model == "good") return reply(message, 200, answerIn(format, good));
+    if (model == "empty") return reply(message, 200, answerIn(format, " \n "));
     if (model == "bad-json") return reply(message, 200, answerIn(format, "Sorry, I cannot read {this receipt"));
     if (model == "unfit") return reply(message, 200, answerIn(format, kUnfit));
     if (model == "error-500") return reply(message, 500, {{"error", {{"message", "internal failure"}}}});

@@ -21,7 +21,8 @@ public:
     // The base URL of a format's service: "gemini", "responses", "chat",
     // "anthropic", or "local" (chat completions without a key).
     std::string baseUrl(const std::string& format) const;
-    // What it received so far: [{format, path, model, key, mimeType, problem}].
+    // What it received so far: [{format, path, model, key, mimeType, problem}],
+    // a money coach conversation also with {chat: true, roles, question, summary}.
     nlohmann::json requests() const;
 
 private:

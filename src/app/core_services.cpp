@@ -1,6 +1,7 @@
 #include "app/core_services.hpp"
 
 #include "account/setup/setup_commands.hpp"
+#include "account/updates/update_commands.hpp"
 #include "app/active_month_commands.hpp"
 #include "app/settings_commands.hpp"
 #include "app/upload_commands.hpp"
@@ -86,6 +87,9 @@ CoreServices::CoreServices(CoreSeams seams, bridge::EventSink& events) : seams_(
         account::setup::LedgerSetupDeps{seams_.loop, seams_.log, db_, *storage_, server, seams_.dialogs,
                                         account_->session, account_->api, seams_.documentsDir});
     account::setup::registerSetupCommands(registry_, *setup_);
+    updates_ = std::make_unique<account::updates::UpdateDetector>(account_->api, seams_.loop, seams_.log,
+                                                                  seams_.platformKinds);
+    account::updates::registerUpdateCommands(registry_, events, *updates_, account_->api, seams_.platformKinds);
     registerSettingsCommands(registry_, SettingsDeps{seams_.loop, seams_.clock, seams_.log, db_, storage_->layer(),
                                                      seams_.dialogs, seams_.documentsDir, account_->session,
                                                      account_->api});
@@ -102,6 +106,8 @@ CoreServices::~CoreServices() {
 void CoreServices::start() {
     storage_->removeSaveLeftovers();
     account_->session.start();
+    // Release checks belong to the desktop program only.
+    if (seams_.platformKinds.isDesktopApp) updates_->start();
 }
 
 void CoreServices::windowVisibilityChanged(bool visible) {

@@ -7,6 +7,7 @@
 #include "account/account_services.hpp"
 #include "account/setup/ledger_setup.hpp"
 #include "account/api_config.hpp"
+#include "account/updates/update_detector.hpp"
 #include "app/active_month.hpp"
 #include "bridge/bridge.hpp"
 #include "ledger/db/database.hpp"
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<account::AccountServices> account_;
     std::unique_ptr<ActiveMonth> activeMonth_;
     std::unique_ptr<account::setup::LedgerSetup> setup_;
+    std::unique_ptr<account::updates::UpdateDetector> updates_;
     ledger::LedgerDatabase::Unsubscribe stopWatchingOpen_, stopWatchingClose_;
     // Last, so views go before the ledger and the storage layer they use.
     std::unique_ptr<ledger::StoreViews> storeViews_;

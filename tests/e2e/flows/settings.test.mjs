@@ -59,6 +59,17 @@ function cloudFiles() {
   return existsSync(folder) ? readdirSync(folder) : [];
 }
 
+// The lower part of the screen (storage place, session, desktop application,
+// footer) scrolled into view, wide and narrow; the window ends wide again.
+async function lowerShots(driver, name) {
+  for (const [size, suffix] of [[WIDE, 'wide'], [NARROW, 'narrow']]) {
+    await resizeTo(driver, size);
+    await driver.executeScript('document.querySelector(\'[data-section="storage"]\').scrollIntoView({ block: "start" })');
+    await screenshot(driver, `${name}-${suffix}`);
+  }
+  await resizeTo(driver, WIDE);
+}
+
 async function openSettings(driver, page) {
   await driver.findElement(By.xpath('//*[@data-testid="sidebar"]//*[normalize-space()="Settings"]')).click();
   await page.waitForRoute('/settings');
@@ -98,6 +109,7 @@ test('settings: backup and restore, cloud and back, a new password', async () =>
   await resizeTo(driver, WIDE);
   await waitFor(async () => (await heading(driver)) === 'Settings', { what: 'the wide heading again' });
   await shotsAtBothWidths(driver, 'settings-local');
+  await lowerShots(driver, 'settings-local-storage');
 
   // Backup: the save dialog chooses the file; the ledger's stored form lands there.
   answerNextDialog(`save ${backup}`);
@@ -136,6 +148,7 @@ test('settings: backup and restore, cloud and back, a new password', async () =>
   await waitForShown(driver, 'Quavel Cloud Sync (R2) — Multi-device active');
   assert.equal(cloudFiles().filter((f) => !cloudBefore.includes(f)).length, 1, 'the ledger was uploaded');
   await shotsAtBothWidths(driver, 'settings-cloud');
+  await lowerShots(driver, 'settings-cloud-storage');
 
   // And back to a new local file chosen in the save dialog.
   answerNextDialog(`save ${localAgain}`);

@@ -97,7 +97,7 @@ export function PathLabelEditor({
     <LabelField start={label.editText} onSave={save} onCancel={() => setEditing(false)} />
   ) : (
     <span class="settings-path">
-      <code class="settings-path-text" data-testid="path-label">
+      <code class="settings-path-text" data-testid="path-label" title={label.shown}>
         {label.shown}
       </code>
       <button

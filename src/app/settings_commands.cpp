@@ -68,7 +68,6 @@ struct SettingsState {
     ss::BackupMaker backups;
     ss::BackupRestore restore;
     account::PasswordChange password;
-    platform::LifeToken life;
 };
 
 Json restoreFileJson(const std::optional<ss::RestoreFile>& file) {
@@ -101,15 +100,20 @@ platform::FileDialogRequest avatarRequest(const std::string& startFolder) {
     return request;
 }
 
-// The chosen picture read and shrunk off the interface thread, as a data address.
+// The chosen picture read and shrunk off the interface thread, as a data
+// address. The answer is dropped when the commands went away meanwhile.
 void chooseAvatar(const std::shared_ptr<SettingsState>& state, Completion<Json> done) {
+    std::weak_ptr<SettingsState> weak = state;
     ss::pickPath(state->deps.dialogs, avatarRequest(state->deps.documentsDir),
-                 [state, done](storage::Result<std::optional<std::string>> picked) {
+                 [weak, done](storage::Result<std::optional<std::string>> picked) {
+                     auto state = weak.lock();
+                     if (!state) return;
                      if (!picked.ok()) return done.fail(picked.error());
                      if (!picked.value()) return done(Json{{"avatar", nullptr}});
                      storage::runOffLoop<std::string>(
                          state->deps.loop,
-                         [&files = state->files, path = *picked.value()] {
+                         [path = *picked.value()] {
+                             storage::PosixFileSystem files;
                              const storage::Bytes bytes =
                                  ss::readPickedFile(files, path, kMaxAvatarSourceBytes, kAvatarTooLarge);
                              auto avatar = screens::receipts::shrinkPicture(
@@ -118,8 +122,9 @@ void chooseAvatar(const std::shared_ptr<SettingsState>& state, Completion<Json> 
                              if (!avatar) throw storage::StorageError(kAvatarUnreadable);
                              return avatar->dataUrl();
                          },
-                         [state, alive = state->life.watch(), done](storage::Result<std::string> avatar) {
-                             if (alive.expired()) return;
+                         [weak, done](storage::Result<std::string> avatar) {
+                             auto state = weak.lock();
+                             if (!state) return;
                              if (!avatar.ok()) {
                                  state->deps.logger.warning("[Settings] avatar not taken",
                                                             storage::errorMessage(avatar.error()));

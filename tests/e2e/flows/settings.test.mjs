@@ -115,6 +115,9 @@ test('settings: backup and restore, cloud and back, a new password', async () =>
   answerNextDialog(`save ${backup}`);
   await (await row(driver, 'Backup Data')).click();
   await waitFor(async () => existsSync(backup), { what: 'the backup file', timeoutMs: 20000 });
+  await waitFor(async () => (await sectionLine(driver, 'data', 'success')) === `Backup saved as ${path.basename(backup)}`, {
+    what: 'the backup line',
+  });
   assert.equal(await sectionLine(driver, 'data', 'error'), '');
 
   // A change after the backup, then the restore takes it away again.

@@ -88,6 +88,8 @@ Json UsernameAvailability::toJson() const {
     return out;
 }
 
+std::string AuthSession::userId() const { return state_.user ? userIdOf(*state_.user) : std::string(); }
+
 Json AuthSession::State::toJson() const {
     return {{"user", user ? *user : Json()},
             {"isAuthenticated", isAuthenticated()},

@@ -107,6 +107,9 @@ public:
     void start();
 
     const State& state() const { return state_; }
+    // The signed-in user's id as text (ids may come as numbers); empty when
+    // nobody is signed in.
+    std::string userId() const;
     // Moves on at every sign-in and sign-out, so a flow that started under one
     // signed-in period can tell that another has begun.
     std::uint64_t signInGeneration() const { return signInGeneration_; }

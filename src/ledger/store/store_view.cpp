@@ -1,5 +1,6 @@
 #include "ledger/store/store_view.hpp"
 
+#include "ledger/store/budget_spending.hpp"
 #include "ledger/store/dates.hpp"
 #include "ledger/store/row_mapping.hpp"
 #include "ledger/store/text.hpp"
@@ -158,14 +159,9 @@ std::vector<double> StoreView::getWalletBalances() const {
 
 double StoreView::getBudgetSpent(const Budget& budget) const {
     double sum = 0;
-    const bool anyWallet = budget.walletFk == "0";
     for (const auto& t : transactions_) {
         if (t.type != EntryType::Expense || !t.paid) continue;
-        if (!anyWallet && t.walletId != budget.walletFk) continue;
-        if (!budget.categoryIds.empty() &&
-            std::find(budget.categoryIds.begin(), budget.categoryIds.end(), t.categoryId) == budget.categoryIds.end())
-            continue;
-        sum += t.amount;
+        if (countsTowardBudget(budget, t.walletId, t.categoryId)) sum += t.amount;
     }
     return sum;
 }

@@ -107,7 +107,8 @@ void callParser(account::ApiClient& api, platform::EventLoop& loop, ParserCall c
         } else {
             reply.status = result.response->status;
             auto body = nlohmann::json::parse(result.response->body, nullptr, false);
-            if (!body.is_discarded() && body.is_object()) reply.body = std::move(body);
+            reply.readable = !body.is_discarded() && body.is_object();
+            if (reply.readable) reply.body = std::move(body);
         }
         pending->finish(std::move(reply));
     });

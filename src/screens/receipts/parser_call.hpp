@@ -37,6 +37,8 @@ struct ParserReply {
     std::optional<int> status;
     // The answer's JSON; an empty object when the body is no JSON object.
     nlohmann::json body = nlohmann::json::object();
+    // False when an answer came whose body is no JSON object.
+    bool readable = false;
     // Why no answer came: the transport's own text, or kTookTooLongMessage.
     std::string failure;
 

@@ -5,6 +5,7 @@
 #include "app/active_month_commands.hpp"
 #include "app/settings_commands.hpp"
 #include "app/upload_commands.hpp"
+#include "coach/coach_commands.hpp"
 #include "ledger/store/store_commands.hpp"
 #include "screens/budgets/budget_commands.hpp"
 #include "screens/categories/category_commands.hpp"
@@ -96,6 +97,10 @@ CoreServices::CoreServices(CoreSeams seams, bridge::EventSink& events) : seams_(
     activeMonth_ = std::make_unique<ActiveMonth>(seams_.clock);
     registerActiveMonthCommands(registry_, events, *activeMonth_);
     registerUploadCommands(registry_, uploads_);
+    coach::registerCoachCommands(
+        registry_, *storeViews_,
+        coach::CoachDeps{seams_.loop, account_->api, [&session = account_->session] { return session.userId(); },
+                         seams_.settings, seams_.random, seams_.log, &events});
 }
 
 CoreServices::~CoreServices() {

@@ -3,13 +3,19 @@
 // 5 ms for 20 items, the sealed save excluded: it runs off the interface
 // thread). Each is measured through the command registry as the page calls it
 // (arguments decoded, work done, the answer's JSON text made), most also alone.
+#include "account/api_client.hpp"
 #include "bridge/bridge.hpp"
+#include "coach/coach_commands.hpp"
+#include "coach/financial_summary.hpp"
 #include "ledger/db/database.hpp"
 #include "ledger/store/store_commands.hpp"
 #include "ledger/store/store_view.hpp"
 #include "platform/clock.hpp"
+#include "platform/key_value_store.hpp"
 #include "platform/logger.hpp"
+#include "platform/secret_store.hpp"
 #include "platform/secure_random.hpp"
+#include "platform/virtual_event_loop.hpp"
 #include "reference_ledger.hpp"
 #include "screens/budgets/budget_commands.hpp"
 #include "screens/categories/categories_page.hpp"
@@ -365,5 +371,41 @@ void BM_StatementReview300Rows(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StatementReview300Rows)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The money coach's state as the page asks for it: the financial summary (one
+// walk over the transactions, then each budget's all-time spending) and the
+// figures around the conversation. No question is asked, so the account
+// server is never reached.
+struct CoachCommands {
+    struct NoServer : platform::HttpClient {
+        void send(platform::HttpRequest, Done) override {}
+    };
+    platform::VirtualEventLoop loop;
+    NoServer http;
+    platform::MemorySecretStore secrets{loop};
+    platform::MemoryKeyValueStore settings;
+    account::AccountEvents events;
+    account::PageNavigator navigator;
+    account::ApiClient api;
+
+    explicit CoachCommands(ReferenceView& ref)
+        : api(account::ApiConfig("https://api.test", "rt.test"), http, secrets, settings, ref.log, events, navigator) {
+        coach::registerCoachCommands(ref.registry, ref.views,
+                                     {loop, api, [] { return std::string(); }, settings, ref.random, ref.log, nullptr});
+    }
+};
+
+void BM_CoachSummary(benchmark::State& state) {
+    const StoreView& view = referenceView();
+    for (auto _ : state) benchmark::DoNotOptimize(coach::financialSummary(view));
+}
+BENCHMARK(BM_CoachSummary)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_CoachStateThroughTheBridge(benchmark::State& state) {
+    auto& ref = reference();
+    static CoachCommands commands(ref);
+    for (auto _ : state) benchmark::DoNotOptimize(ref.call("coach.state"));
+}
+BENCHMARK(BM_CoachStateThroughTheBridge)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

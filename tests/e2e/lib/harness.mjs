@@ -59,11 +59,12 @@ function waitForLine(child, pattern, what, timeoutMs = 15000) {
 
 // The local account server on a free loopback port, or on `port` (a server
 // started again on the same port and folder is the same server to the
-// program: it went offline and came back).
-export async function startServer(dataDir, { port = 0 } = {}) {
+// program: it went offline and came back). `args` are further options, e.g.
+// the administrator's.
+export async function startServer(dataDir, { port = 0, args = [] } = {}) {
   const bin = required('QUAVEL_SERVER_BIN');
   const dir = dataDir || mkdtempSync(path.join(tmpdir(), 'quavel-e2e-server-'));
-  const child = spawn(bin, ['--port', String(port), '--data-dir', dir, '--dev'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(bin, ['--port', String(port), '--data-dir', dir, '--dev', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
   const [, origin] = await waitForLine(child, /listening on (http:\/\/127\.0\.0\.1:\d+)/, 'quavel-server');
   const exited = new Promise((resolve) => child.once('exit', resolve));
   return {

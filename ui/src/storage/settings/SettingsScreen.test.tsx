@@ -190,6 +190,21 @@ describe("settings storage section", () => {
     expect(app.route()).toBe("/settings");
   });
 
+  it("leaves both lines empty when the save dialog of Switch to Local File is closed", async () => {
+    app = await mountSettings({
+      storage: storageState(CLOUD_PLACE),
+      setup: (b) =>
+        b.handle("storage.switchToLocalFile", () => {
+          throw hostError("FilePickerCancelledError", "File selection cancelled");
+        }),
+    });
+    await click(rowButton("Switch to Local File"));
+    await settle();
+    expect(section("storage")?.querySelector(".form-error")).toBeNull();
+    expect(section("storage")?.querySelector(".form-success")).toBeNull();
+    expect(rowTitles(section("storage"))).toEqual(["Storage Mode", "Switch to Local File", "Disconnect Cloud Sync"]);
+  });
+
   it("switches to a local file and shows the core's text", async () => {
     let state = storageState(CLOUD_PLACE);
     app = await mountSettings({

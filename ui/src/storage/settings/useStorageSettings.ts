@@ -2,7 +2,7 @@
 // place is read from the core again after every action; the last action's
 // success or failure is kept for the section's lines.
 import { useCallback, useEffect, useState } from "preact/hooks";
-import { call, storage, type StorageLocation, type StorageState } from "../../bridge";
+import { call, storage, toBridgeError, type StorageLocation, type StorageState } from "../../bridge";
 import { failureText } from "./SettingsParts";
 
 export const CLOUD_PROVIDER_ID = "cloud_r2";
@@ -30,6 +30,8 @@ export interface StorageSettings {
   reload(): void;
 }
 
+const FILE_PICKER_CANCELLED = "FilePickerCancelledError";
+
 export function useStorageSettings(goToSetup: () => void): StorageSettings {
   const [state, setState] = useState<StorageState | null>(null);
   const [busy, setBusy] = useState(false);
@@ -43,13 +45,16 @@ export function useStorageSettings(goToSetup: () => void): StorageSettings {
   useEffect(reload, [reload]);
 
   // Runs one action: clears the lines, keeps the rows disabled meanwhile, and
-  // reads the place again afterwards whatever happened.
+  // reads the place again afterwards whatever happened. Closing a file dialog
+  // is the user's choice, not a failure: it leaves the lines empty.
   const run = (action: () => Promise<void>, fallback: string) => {
     setBusy(true);
     setSuccess(null);
     setError(null);
     action()
-      .catch((reason) => setError(failureText(reason, fallback)))
+      .catch((reason) => {
+        if (toBridgeError(reason).name !== FILE_PICKER_CANCELLED) setError(failureText(reason, fallback));
+      })
       .finally(() => {
         setBusy(false);
         reload();

@@ -9,7 +9,7 @@ import { writeFileSync } from 'node:fs';
 import { By } from 'selenium-webdriver';
 import { startApp, startServer, screenshot, waitFor, makeHome, cleanup } from '../lib/harness.mjs';
 import { newUser, registerUser, serverEnv } from '../lib/account.mjs';
-import { isShown, pageOf, resizeTo, shotsAtBothWidths, NARROW, WIDE } from '../lib/page.mjs';
+import { clickWhenSettled, isShown, pageOf, resizeTo, shotsAtBothWidths, NARROW, WIDE } from '../lib/page.mjs';
 import { createLocalLedger } from '../lib/forms.mjs';
 
 let server;
@@ -76,28 +76,24 @@ test('updates: a newer release is offered after start, "Later" hides it, setting
     await createLocalLedger(driver, page);
     assert.equal(await isShown(driver, NOTICE), false, 'a dismissed notice stays hidden on this page');
 
-    // The settings screen's check, when the screen has it.
+    // The settings screen's own check reads the same release.
     await driver.executeScript("location.hash = '#/settings'");
     await page.waitForRoute('/settings');
-    const checks = await waitFor(
+    const check = await waitFor(
       async () => {
         const found = await driver.findElements(By.xpath('//button[normalize-space()="Check Updates"]'));
-        return found.length > 0 && found;
+        return found[0] ?? false;
       },
-      { what: 'the "Check Updates" button', timeoutMs: 15000 }).catch(() => []);
-    if (checks.length > 0) {
-      await checks[0].click();
-      const result = await waitFor(
-        async () => {
-          const line = await driver.findElements(By.css('[data-testid="update-result"]'));
-          return line.length > 0 && (await line[0].getText());
-        },
-        { what: 'the update check result', timeoutMs: 20000 });
-      assert.match(result, /New version v1\.0\.6 is available!/);
-      await shotsAtBothWidths(driver, 'updates-settings-check');
-    } else {
-      console.log('# the settings screen has no "Check Updates" yet: its check was not exercised');
-    }
+      { what: 'the "Check Updates" button', timeoutMs: 15000 });
+    await clickWhenSettled(driver, check, 'the "Check Updates" button');
+    const result = await waitFor(
+      async () => {
+        const line = await driver.findElements(By.css('[data-testid="update-result"]'));
+        return line.length > 0 && (await line[0].getText());
+      },
+      { what: 'the update check result', timeoutMs: 20000 });
+    assert.match(result, /New version v1\.0\.6 is available!/);
+    await shotsAtBothWidths(driver, 'updates-settings-check');
   } catch (e) {
     await screenshot(driver, 'updates-failure').catch(() => undefined);
     throw e;

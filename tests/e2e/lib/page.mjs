@@ -53,3 +53,21 @@ export async function shotsAtBothWidths(driver, name) {
   await screenshot(driver, `${name}-narrow`);
   await resizeTo(driver, WIDE);
 }
+
+// Clicks `element` once the screen has stopped moving it. Parts of a screen
+// that load after it is drawn push what is below them down; a click aimed
+// before that lands where the element used to be.
+export async function clickWhenSettled(driver, element, what = 'the element') {
+  const place = () => driver.executeScript(
+    `arguments[0].scrollIntoView({ block: 'center' });
+     const r = arguments[0].getBoundingClientRect();
+     return r.top + ',' + r.left;`, element);
+  let last = await place();
+  await waitFor(async () => {
+    const now = await place();
+    const settled = now === last;
+    last = now;
+    return settled;
+  }, { what: `${what} to stay in place`, intervalMs: 150 });
+  await element.click();
+}

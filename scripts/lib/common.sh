@@ -18,6 +18,7 @@ QUAVEL_DEBIAN_PACKAGES=(
   fonts-inter fonts-sora fonts-noto-color-emoji sqlite3 brotli
   libtesseract-dev tesseract-ocr-eng libleptonica-dev libpoppler-cpp-dev
   libcairo2-dev libpango1.0-dev fonts-dejavu-core
+  libcurl4-openssl-dev
 )
 
 install_debian_packages() {
@@ -49,7 +50,7 @@ check_node() {
 install_npm_packages() {
   check_node
   local dir
-  for dir in "$QUAVEL_ROOT/ui" "$QUAVEL_ROOT/tests/e2e"; do
+  for dir in "$QUAVEL_ROOT/ui" "$QUAVEL_ROOT/tests/e2e" "$QUAVEL_ROOT/tests/services"; do
     [ -f "$dir/package-lock.json" ] || continue
     if [ ! -f "$dir/node_modules/.package-lock.json" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
       say "installing npm packages in ${dir#$QUAVEL_ROOT/}"

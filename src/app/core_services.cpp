@@ -2,6 +2,8 @@
 
 #include "account/setup/setup_commands.hpp"
 #include "account/updates/update_commands.hpp"
+#include "admin/admin_commands.hpp"
+#include "admin/settings/admin_settings_commands.hpp"
 #include "app/active_month_commands.hpp"
 #include "app/settings_commands.hpp"
 #include "app/upload_commands.hpp"
@@ -94,6 +96,11 @@ CoreServices::CoreServices(CoreSeams seams, bridge::EventSink& events) : seams_(
     registerSettingsCommands(registry_, SettingsDeps{seams_.loop, seams_.clock, seams_.log, db_, storage_->layer(),
                                                      seams_.dialogs, seams_.documentsDir, account_->session,
                                                      account_->api});
+    adminSession_ = std::make_unique<admin::AdminSession>(account_->api, seams_.secrets, seams_.log,
+                                                          account_->navigator);
+    admin::registerAdminCommands(registry_, events, *adminSession_);
+    admin::settings::registerAdminSettingsCommands(
+        registry_, admin::settings::AdminSettingsCommandDeps{seams_.loop, seams_.clock, *adminSession_, &events});
     activeMonth_ = std::make_unique<ActiveMonth>(seams_.clock);
     registerActiveMonthCommands(registry_, events, *activeMonth_);
     registerUploadCommands(registry_, uploads_);
@@ -111,6 +118,7 @@ CoreServices::~CoreServices() {
 void CoreServices::start() {
     storage_->removeSaveLeftovers();
     account_->session.start();
+    adminSession_->start();
     // Release checks belong to the desktop program only.
     if (seams_.platformKinds.isDesktopApp) updates_->start();
 }

@@ -8,6 +8,7 @@
 #include "account/setup/ledger_setup.hpp"
 #include "account/api_config.hpp"
 #include "account/updates/update_detector.hpp"
+#include "admin/admin_session.hpp"
 #include "app/active_month.hpp"
 #include "bridge/bridge.hpp"
 #include "ledger/db/database.hpp"
@@ -63,6 +64,8 @@ public:
     storage::StorageModule& storage() { return *storage_; }
     account::AccountServices& account() { return *account_; }
     ActiveMonth& activeMonth() { return *activeMonth_; }
+    // The console's sign-in and its requests (the settings screen's seam too).
+    admin::AdminSession& adminSession() { return *adminSession_; }
     account::setup::LedgerSetup& setup() { return *setup_; }
     // The live store views of the page; every screen module finds its view here.
     ledger::StoreViews& storeViews() { return *storeViews_; }
@@ -89,6 +92,7 @@ private:
     std::unique_ptr<LedgerHooksAdapter> ledgerHooks_;
     account::NoBiometricService biometrics_;
     std::unique_ptr<account::AccountServices> account_;
+    std::unique_ptr<admin::AdminSession> adminSession_;
     std::unique_ptr<ActiveMonth> activeMonth_;
     std::unique_ptr<account::setup::LedgerSetup> setup_;
     std::unique_ptr<account::updates::UpdateDetector> updates_;

@@ -20,6 +20,8 @@ import type { ScanningCommands } from "./scanning";
 import type { SettingsCommands } from "./settings";
 import type { UpdateCommands, UpdateEvents } from "./updates";
 import type { CoachCommands, CoachEvents } from "./coach";
+import type { AdminCommands, AdminEvents } from "./admin";
+import type { AdminSettingsCommands, AdminSettingsEvents } from "./adminSettings";
 
 export type Commands = HostCommands &
   AuthCommands &
@@ -39,9 +41,11 @@ export type Commands = HostCommands &
   ScanningCommands &
   SettingsCommands &
   UpdateCommands &
-  CoachCommands;
+  CoachCommands &
+  AdminCommands &
+  AdminSettingsCommands;
 
-export type Events = AuthEvents & MonthEvents & StoreEvents & UpdateEvents & CoachEvents;
+export type Events = AuthEvents & MonthEvents & StoreEvents & UpdateEvents & CoachEvents & AdminEvents & AdminSettingsEvents;
 
 export * from "./transport";
 export * from "./host";
@@ -64,3 +68,5 @@ export * from "./uploads";
 export * from "./settings";
 export * from "./updates";
 export * from "./coach";
+export * from "./admin";
+export * from "./adminSettings";

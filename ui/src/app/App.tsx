@@ -7,6 +7,7 @@ import { DatabaseBoot } from "./DatabaseBoot";
 import { LoadingScreen } from "./LoadingScreen";
 import { Router, type NavigationHistory, type RouteDefinition } from "./router";
 import { appRoutes } from "./routes";
+import { useConsoleRoute } from "../admin/useConsoleRoute";
 
 export const UNLOCKING_MESSAGE = "Unlocking your financial instincts…";
 export const SIGNING_OUT_MESSAGE = "Saving your changes before signing out…";
@@ -19,16 +20,18 @@ export interface AppProps {
 
 function Screens({ history, routes }: { history: NavigationHistory; routes: RouteDefinition[] }): VNode {
   const { state, unlocking } = useAuth();
+  // The console needs no user and no ledger: nothing of the user's holds it.
+  const onConsole = useConsoleRoute(history);
   return (
     <>
-      <DatabaseBoot>
+      <DatabaseBoot holdScreens={!onConsole}>
         <Router history={history} routes={routes} />
       </DatabaseBoot>
-      {unlocking && <LoadingScreen message={UNLOCKING_MESSAGE} />}
-      {state.signingOut === true && <LoadingScreen message={SIGNING_OUT_MESSAGE} />}
-      <UpdateNotice />
+      {!onConsole && unlocking && <LoadingScreen message={UNLOCKING_MESSAGE} />}
+      {!onConsole && state.signingOut === true && <LoadingScreen message={SIGNING_OUT_MESSAGE} />}
+      {!onConsole && <UpdateNotice />}
       <SignOutProblemDialog />
-      {state.banned && <AccountBannedDialog />}
+      {!onConsole && state.banned && <AccountBannedDialog />}
     </>
   );
 }

@@ -30,7 +30,15 @@ async function runStartupRestore(): Promise<boolean> {
   }
 }
 
-export function DatabaseBoot({ children }: { children: ComponentChildren }): VNode {
+// `holdScreens` false: the restore still runs, but the screens show meanwhile
+// (the administration console does not wait for the user's ledger).
+export function DatabaseBoot({
+  children,
+  holdScreens = true,
+}: {
+  children: ComponentChildren;
+  holdScreens?: boolean;
+}): VNode {
   const { state, isDatabaseOpen, signInPending, refreshState } = useAuth();
   const identity = signedInIdentity(state);
   // The user whose signed-in period has had its restore.
@@ -71,5 +79,6 @@ export function DatabaseBoot({ children }: { children: ComponentChildren }): VNo
   }, [restoreDue, identity]);
 
   const restoring = identity != null && (restoreDue || restoringFor === identity);
-  return identity === undefined || restoring ? <LoadingScreen message={SYNCING_MESSAGE} /> : <>{children}</>;
+  const holding = holdScreens && (identity === undefined || restoring);
+  return holding ? <LoadingScreen message={SYNCING_MESSAGE} /> : <>{children}</>;
 }

@@ -19,6 +19,12 @@ import { DashboardScreen } from "../screens/dashboard/DashboardScreen";
 import { PriceTrackerScreen } from "../screens/prices/PriceTrackerScreen";
 import { SettingsScreen } from "../storage/settings/SettingsScreen";
 import { AdvisorScreen } from "../coach/AdvisorScreen";
+import { AdminLoginScreen } from "../admin/AdminLoginScreen";
+import { AdminLayout } from "../admin/AdminLayout";
+import { AdminDashboard } from "../admin/AdminDashboard";
+import { AdminUsersScreen } from "../admin/users/AdminUsersScreen";
+import { AdminSettingsScreen } from "../admin/settings/AdminSettingsScreen";
+import { ConsoleRoute, ConsoleSignInRoute } from "../admin/ConsoleGuards";
 
 function ToRoot(): VNode {
   return <Redirect to="/" />;
@@ -48,6 +54,18 @@ export const appRoutes: RouteDefinition[] = [
     children: [
       { index: true, screen: DashboardScreen },
       ...LAYOUT_ROUTES.map((path) => ({ path, screen: SCREENS[path] ?? EmptyContent })),
+    ],
+  },
+  // The administration console: its own sign-in, none of the user's guards.
+  { path: "/admin/login", guard: ConsoleSignInRoute, screen: AdminLoginScreen },
+  {
+    path: "/admin",
+    guard: ConsoleRoute,
+    screen: AdminLayout,
+    children: [
+      { index: true, screen: AdminDashboard },
+      { path: "users", screen: AdminUsersScreen },
+      { path: "settings", screen: AdminSettingsScreen },
     ],
   },
   { path: ANY_OTHER_PATH, screen: ToRoot },

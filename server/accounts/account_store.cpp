@@ -7,7 +7,7 @@ namespace quavel::server {
 namespace {
 constexpr const char* kAccountColumns =
     "SELECT id, name, username, email, password_hash, temp_password_hash, temp_password_expires, status, db_key, "
-    "db_initialized, created_at FROM accounts ";
+    "db_initialized, created_at, must_change_password FROM accounts ";
 
 Account readAccount(const Statement& row) {
     Account account;
@@ -22,6 +22,7 @@ Account readAccount(const Statement& row) {
     account.dbKey = row.text(8);
     account.dbInitialized = row.integer(9) != 0;
     account.createdAt = row.integer(10);
+    account.mustChangePassword = row.integer(11) != 0;
     return account;
 }
 } // namespace
@@ -79,8 +80,16 @@ Account AccountStore::create(const RegistrationRequest& registration) {
 }
 
 void AccountStore::setPassword(const std::string& id, const std::string& passwordHash) {
-    db_.prepare("UPDATE accounts SET password_hash = ?2, temp_password_hash = NULL, temp_password_expires = NULL "
-                "WHERE id = ?1")
+    db_.prepare("UPDATE accounts SET password_hash = ?2, temp_password_hash = NULL, temp_password_expires = NULL, "
+                "must_change_password = 0 WHERE id = ?1")
+        .bind(1, id)
+        .bind(2, passwordHash)
+        .run();
+}
+
+void AccountStore::setOperatorPassword(const std::string& id, const std::string& passwordHash) {
+    db_.prepare("UPDATE accounts SET password_hash = ?2, temp_password_hash = NULL, temp_password_expires = NULL, "
+                "must_change_password = 1 WHERE id = ?1")
         .bind(1, id)
         .bind(2, passwordHash)
         .run();
@@ -106,6 +115,27 @@ void AccountStore::setStatus(const std::string& id, const std::string& status) {
 
 void AccountStore::markDbInitialized(const std::string& id) {
     db_.prepare("UPDATE accounts SET db_initialized = 1 WHERE id = ?1").bind(1, id).run();
+}
+
+std::int64_t AccountStore::count() {
+    auto statement = db_.prepare("SELECT COUNT(*) FROM accounts");
+    statement.step();
+    return statement.integer(0);
+}
+
+std::vector<Account> AccountStore::newestFirst() {
+    // The id breaks ties of accounts made in the same millisecond, so the order is stable.
+    auto statement = db_.prepare(std::string(kAccountColumns) + "ORDER BY created_at DESC, rowid DESC");
+    std::vector<Account> accounts;
+    while (statement.step()) accounts.push_back(readAccount(statement));
+    return accounts;
+}
+
+void AccountStore::remove(const std::string& id, const std::function<void()>& belongings) {
+    db_.transaction([&] {
+        belongings();
+        db_.prepare("DELETE FROM accounts WHERE id = ?1").bind(1, id).run();
+    });
 }
 
 } // namespace quavel::server

@@ -18,18 +18,35 @@ std::string lowerCased(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> normalisedEmail(std::string_view text) {
+namespace {
+// Trimmed and lower-cased; one @ with text on both sides, nothing that does
+// not belong in an address. Where the @ is, in `at`.
+std::optional<std::string> addressShaped(std::string_view text, std::size_t& at) {
     std::string email = lowerCased(trimmed(text));
     if (email.empty() || email.size() > kMaxEmailLength) return std::nullopt;
-    const auto at = email.find('@');
-    if (at == std::string::npos || at == 0 || email.find('@', at + 1) != std::string::npos) return std::nullopt;
-    const auto dot = email.find('.', at + 2);
-    if (dot == std::string::npos || dot + 1 >= email.size()) return std::nullopt;
+    at = email.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 >= email.size() || email.find('@', at + 1) != std::string::npos)
+        return std::nullopt;
     for (unsigned char c : email)
         if (c <= 0x20 || c == 0x7f || c == '"' || c == '\'' || c == '<' || c == '>' || c == '\\' || c == ',' ||
             c == ';')
             return std::nullopt;
     return email;
+}
+} // namespace
+
+std::optional<std::string> normalisedEmail(std::string_view text) {
+    std::size_t at = 0;
+    auto email = addressShaped(text, at);
+    if (!email) return std::nullopt;
+    const auto dot = email->find('.', at + 2);
+    if (dot == std::string::npos || dot + 1 >= email->size()) return std::nullopt;
+    return email;
+}
+
+std::optional<std::string> normalisedAdministratorEmail(std::string_view text) {
+    std::size_t at = 0;
+    return addressShaped(text, at);
 }
 
 std::string normalisedUsername(std::string_view text) { return lowerCased(trimmed(text)); }

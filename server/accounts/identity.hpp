@@ -17,6 +17,9 @@ std::string lowerCased(std::string_view text);
 
 // Trimmed and lower-cased; nullopt when it does not look like an address.
 std::optional<std::string> normalisedEmail(std::string_view text);
+// An administrator's sign-in name: shaped like an address, but a host without
+// a dot (admin@localhost, for a server only this machine reaches) is allowed.
+std::optional<std::string> normalisedAdministratorEmail(std::string_view text);
 // Trimmed and lower-cased user name.
 std::string normalisedUsername(std::string_view text);
 // Why a (normalised) user name is not allowed; nullopt when it is.

@@ -37,4 +37,14 @@ nlohmann::json LegacyDataStore::rows(const std::string& accountId, const std::st
     return list;
 }
 
+std::int64_t LegacyDataStore::rowCount(const std::string& table) {
+    auto statement = db_.prepare("SELECT COUNT(*) FROM legacy_rows WHERE table_name = ?1");
+    statement.bind(1, table).step();
+    return statement.integer(0);
+}
+
+void LegacyDataStore::removeAll(const std::string& accountId) {
+    db_.prepare("DELETE FROM legacy_rows WHERE account_id = ?1").bind(1, accountId).run();
+}
+
 } // namespace quavel::server

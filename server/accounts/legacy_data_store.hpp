@@ -17,6 +17,9 @@ public:
     // Replaces the table's rows for the account; each row must be an object.
     void replace(const std::string& accountId, const std::string& table, const nlohmann::json& rows);
     nlohmann::json rows(const std::string& accountId, const std::string& table, int limit);
+    // Rows of the table over every account.
+    std::int64_t rowCount(const std::string& table);
+    void removeAll(const std::string& accountId);
 
 private:
     Database& db_;

@@ -56,4 +56,8 @@ void SignInLimits::succeeded(const std::string& accountKey, const std::string& a
     });
 }
 
+void SignInLimits::forget(const std::string& key) {
+    db_.prepare("DELETE FROM sign_in_attempts WHERE key = ?1").bind(1, key).run();
+}
+
 } // namespace quavel::server

@@ -38,6 +38,8 @@ public:
     // only gets this attempt back (signing into one's own account between
     // guesses at others must buy nothing).
     void succeeded(const std::string& accountKey, const std::string& addressKey);
+    // Drops what was counted for an account or name (it no longer exists).
+    void forget(const std::string& key);
 
 private:
     void count(const std::string& key, const AttemptRule& rule, std::int64_t now);

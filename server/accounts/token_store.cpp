@@ -56,4 +56,10 @@ void TokenStore::endOtherSessions(const std::string& subjectId, const std::strin
         .run();
 }
 
+void TokenStore::endAll(const std::string& subjectId) {
+    db_.prepare("DELETE FROM tokens WHERE kind IN ('session', 'realtime') AND subject_id = ?1")
+        .bind(1, subjectId)
+        .run();
+}
+
 } // namespace quavel::server

@@ -36,6 +36,8 @@ public:
     void clearMustChangePassword(const std::string& subjectId);
     // Ends every session of the account except the one of `keepToken`.
     void endOtherSessions(const std::string& subjectId, const std::string& keepToken);
+    // Ends every session and realtime token of the account.
+    void endAll(const std::string& subjectId);
 
 private:
     Database& db_;

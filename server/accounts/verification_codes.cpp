@@ -120,6 +120,11 @@ void VerificationCodes::discard(CodePurpose purpose, const std::string& email) {
     discardWithin(purposeName(purpose), email);
 }
 
+void VerificationCodes::forget(const std::string& email) {
+    db_.prepare("DELETE FROM codes WHERE email = ?1").bind(1, email).run();
+    db_.prepare("DELETE FROM code_limits WHERE email = ?1").bind(1, email).run();
+}
+
 void VerificationCodes::discardWithin(const char* purpose, const std::string& email) {
     db_.prepare("DELETE FROM codes WHERE purpose = ?1 AND email = ?2").bind(1, purpose).bind(2, email).run();
 }

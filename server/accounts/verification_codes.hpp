@@ -46,6 +46,9 @@ public:
     const CodeRules& rules() const { return rules_; }
     // Removes every code of the address for this purpose.
     void discard(CodePurpose purpose, const std::string& email);
+    // Removes every code of the address and what was counted for it, for
+    // every purpose (its account is gone).
+    void forget(const std::string& email);
 
 private:
     void discardWithin(const char* purpose, const std::string& email);

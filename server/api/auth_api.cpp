@@ -23,7 +23,8 @@ Response finishLogin(ApiContext& context, const SignInAttempt& attempt, const st
 
     const bool temporary = match == PasswordMatch::Temporary;
     if (temporary) context.accounts.clearTemporaryPassword(account->id);
-    nlohmann::json answer = signInAnswer(context, *account, temporary);
+    // A password the operator set is known to them: the user replaces it first.
+    nlohmann::json answer = signInAnswer(context, *account, temporary || account->mustChangePassword);
     // Whoever holds the mailed password is the owner of the mailbox: sessions
     // opened with the old password, perhaps by someone who took it, end now.
     if (temporary) context.tokens.endOtherSessions(account->id, answer["token"].get<std::string>());

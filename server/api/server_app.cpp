@@ -2,6 +2,7 @@
 
 #include "accounts/identity.hpp"
 #include "ai/offline/offline_parser.hpp"
+#include "api/maintenance.hpp"
 #include "core/secrets.hpp"
 
 #include <stdexcept>
@@ -82,12 +83,13 @@ ServerApp::ServerApp(const ServerConfig& config, const Clock& clock, Logger& log
     addAiRoutes(router_, context_);
     addReleaseRoutes(router_, release_);
     if (config.api.devEndpoints) addDevRoutes(router_, context_);
+    router_.setGate(maintenanceGate(serverSettings_));
 }
 
 ServerApp::~ServerApp() { shutdown(); }
 
 void ServerApp::setAdministrator(const std::string& email, const std::string& password) {
-    const auto normalised = normalisedEmail(email);
+    const auto normalised = normalisedAdministratorEmail(email);
     if (!normalised) throw std::invalid_argument("--admin-email is not an e-mail address");
     if (password.size() < 8) throw std::invalid_argument("the administrator password needs at least 8 characters");
     admins_.upsert(*normalised, secrets::hashPassword(password));

@@ -122,6 +122,11 @@ CloudFileInfo CloudStore::write(const std::string& accountId, std::string_view b
     return stored;
 }
 
+void CloudStore::remove(const std::string& accountId) {
+    db_.prepare("DELETE FROM cloud_files WHERE account_id = ?1").bind(1, accountId).run();
+    if (::unlink(fileFor(accountId).c_str()) != 0 && errno != ENOENT) failWith("remove cloud file");
+}
+
 std::size_t CloudStore::removeLeftovers() {
     std::size_t removed = 0;
     std::error_code error;

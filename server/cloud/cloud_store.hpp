@@ -28,6 +28,10 @@ public:
     // Writes a temporary file in the same folder, syncs it and renames it over
     // the old one, so a crash leaves either the old or the new file whole.
     CloudFileInfo write(const std::string& accountId, std::string_view bytes);
+    // Deletes the account's file and its record (nothing when it has none).
+    // Throws when the file cannot be removed, so a caller's transaction
+    // keeps the record of a file that is still there.
+    void remove(const std::string& accountId);
     // Deletes the temporary files of writes that never finished (the server
     // stopped mid-upload): only names this store makes, only in its folder.
     // Run at start, before any write. Returns how many were removed.

@@ -162,6 +162,10 @@ CREATE TABLE ai_providers (
     api_key_preview TEXT NOT NULL DEFAULT ''
 );
 )sql",
+    // A password the operator set in the console must be replaced at the next sign-in.
+    R"sql(
+ALTER TABLE accounts ADD COLUMN must_change_password INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 } // namespace
 

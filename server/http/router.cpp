@@ -65,7 +65,8 @@ Awaited guarded(Awaited awaited, std::function<void(const std::string&)> logFail
 } // namespace
 
 void Router::add(std::string method, std::string pattern, Handler handler, BodyRule body) {
-    routes_.push_back(Route{std::move(method), splitPath(pattern), std::move(handler), body});
+    auto segments = splitPath(pattern);
+    routes_.push_back(Route{std::move(method), std::move(pattern), std::move(segments), std::move(handler), body});
 }
 
 const Router::Route* Router::find(const std::string& method, const std::string& path, Request* request,
@@ -98,9 +99,11 @@ Reply Router::dispatch(Request request, const std::function<void(const std::stri
     bool pathKnown = false;
     const Route* route = find(request.method, request.path, &request, &pathKnown);
     if (!route) return pathKnown ? Response::error(405, "Method not allowed") : Response::error(404, "Not found");
-    if (route->body.kind == BodyKind::Json && carriesBody(request.method) && !request.hasJsonContentType())
-        return Response::error(415, "The request body must be JSON, sent with Content-Type: application/json");
     try {
+        if (gate_)
+            if (auto refused = gate_(route->pattern)) return std::move(*refused);
+        if (route->body.kind == BodyKind::Json && carriesBody(request.method) && !request.hasJsonContentType())
+            return Response::error(415, "The request body must be JSON, sent with Content-Type: application/json");
         Reply reply = route->handler(request);
         if (reply.now()) return reply;
         if (Awaited* awaited = reply.awaited()) return guarded(std::move(*awaited), logFailure);

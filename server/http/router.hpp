@@ -5,12 +5,16 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quavel::server {
 
 using Handler = std::function<Reply(const Request&)>;
+// Asked before every route runs, with the route's pattern ("/api/data/{table}"):
+// an answer given here is the request's answer and the handler never runs.
+using Gate = std::function<std::optional<Response>(const std::string& pattern)>;
 
 // Bodies of ordinary JSON requests; routes taking files state their own.
 inline constexpr std::size_t kDefaultBodyLimit = 64 * 1024;
@@ -30,6 +34,8 @@ struct BodyRule {
 class Router {
 public:
     void add(std::string method, std::string pattern, Handler handler, BodyRule body = {});
+    // One gate for every route (such as maintenance); replaces an earlier one.
+    void setGate(Gate gate) { gate_ = std::move(gate); }
 
     // The body rule for a request, before its body has been read. Unknown
     // paths get the default so a stray upload is still bounded.
@@ -42,12 +48,14 @@ public:
 private:
     struct Route {
         std::string method;
+        std::string pattern;
         std::vector<std::string> segments;
         Handler handler;
         BodyRule body;
     };
     const Route* find(const std::string& method, const std::string& path, Request* request, bool* pathKnown) const;
     std::vector<Route> routes_;
+    Gate gate_;
 };
 
 } // namespace quavel::server

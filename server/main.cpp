@@ -70,9 +70,9 @@ int main(int argc, char** argv) {
     try {
         if (options.showOutbox) return showOutbox(options, logger);
 
-        // No mail server yet: e-mails are printed for whoever started the
-        // server. A --dev server keeps them for the outbox endpoint instead,
-        // and tests move its clock.
+        // E-mails go over SMTP once the console has a mail server set up;
+        // until then they are printed for whoever started the server, or a
+        // --dev server keeps them for the outbox endpoint (tests move its clock).
         TerminalMailSender terminal(std::cout);
         SystemClock systemClock;
         AdjustableClock devClock;
@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
         config.api.realtimeTokenLifetimeMs = options.realtimeTokenTtlSeconds * 1000;
         config.aiAttemptTimeoutMs = options.aiAttemptTimeoutMs;
         config.mailSender = options.dev ? nullptr : &terminal;
+        config.smtpCaFile = options.smtpCaFile;
         config.devClock = options.dev ? &devClock : nullptr;
         // Set but empty counts as not set, for the key as for the secrets.
         if (const char* key = std::getenv("QUAVEL_SERVER_KEY"); key && *key) config.serverKeyHex = key;
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
         logger.info("[server] listening on", origin);
         logger.info("[server] data folder", options.dataDir.string());
         if (options.dev) logger.warning("[server] development endpoints are on (/api/dev/)");
-        else logger.info("[mail] no mail server is set up: e-mails are printed on standard output");
+        else logger.info("[mail] e-mails are printed on standard output until SMTP is set up in the console");
 
         GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
         const guint sigint = g_unix_signal_add(SIGINT, quitLoop, loop);

@@ -2,6 +2,7 @@
 
 #include "accounts/identity.hpp"
 #include "ai/offline/offline_parser.hpp"
+#include "api/mail_api.hpp"
 #include "api/maintenance.hpp"
 #include "core/secrets.hpp"
 
@@ -32,10 +33,12 @@ ServerApp::ServerApp(const ServerConfig& config, const Clock& clock, Logger& log
       sealed_(SealingKey::forServer(config.serverKeyHex, config.dataDir)), db_(config.dataDir / "server.sqlite"),
       accounts_(db_, clock),
       registrations_(db_, clock), admins_(db_, clock), tokens_(db_, clock), codes_(db_, clock),
-      signInLimits_(db_, clock), outbox_(db_, clock, logger, config.mailSender),
+      // SMTP first once it is configured; smtp_ is made further down and only used from the first send on.
+      signInLimits_(db_, clock), outbox_(db_, clock, logger, {&smtp_, config.mailSender}),
       cloud_(db_, clock, config.dataDir / "cloud"), legacyData_(db_),
       realtime_(tokens_, clock, logger, config.realtime),
-      serverSettings_(db_, clock, sealed_, config.environmentSecrets), aiProviders_(db_, sealed_),
+      serverSettings_(db_, clock, sealed_, config.environmentSecrets), smtp_(serverSettings_, clock, config.smtpCaFile),
+      aiProviders_(db_, sealed_),
       ai_(serverSettings_, aiProviders_, logger),
       aiForwarder_(ai_, outbox_, clock, logger, offlineReader(),
                    ai::ForwarderLimits{.attemptTimeoutMs = config.aiAttemptTimeoutMs}),
@@ -81,6 +84,7 @@ ServerApp::ServerApp(const ServerConfig& config, const Clock& clock, Logger& log
     addAdminRoutes(router_, context_);
     addSettingsRoutes(router_, context_);
     addAiRoutes(router_, context_);
+    addMailRoutes(router_, context_, smtp_.client());
     addReleaseRoutes(router_, release_);
     if (config.api.devEndpoints) addDevRoutes(router_, context_);
     router_.setGate(maintenanceGate(serverSettings_));
@@ -98,6 +102,8 @@ void ServerApp::setAdministrator(const std::string& email, const std::string& pa
 void ServerApp::shutdown() {
     http_.stop();
     realtime_.closeAll();
+    // A transfer under way ends now rather than holding up the stop.
+    smtp_.stop();
 }
 
 } // namespace quavel::server

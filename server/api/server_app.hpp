@@ -10,6 +10,7 @@
 #include "db/database.hpp"
 #include "http/http_server.hpp"
 #include "mail/mail_sender.hpp"
+#include "mail/smtp_mail_sender.hpp"
 
 #include <filesystem>
 #include <map>
@@ -23,8 +24,11 @@ struct ServerConfig {
     std::filesystem::path dataDir;
     ApiSettings api;
     RealtimeSettings realtime;
-    // Where mail goes; none keeps it in the outbox for the dev endpoint.
+    // Where mail goes while SMTP is not set up; none keeps it in the outbox
+    // for the dev endpoint.
     MailSender* mailSender = nullptr;
+    // Certificates trusted for the SMTP server besides the system's.
+    std::optional<std::filesystem::path> smtpCaFile;
     // The clock the dev endpoint moves; set only with --dev (it must be the
     // clock the server runs on).
     AdjustableClock* devClock = nullptr;
@@ -67,6 +71,8 @@ private:
     LegacyDataStore legacyData_;
     RealtimeHub realtime_;
     ServerSettings serverSettings_;
+    // Before the workers whose jobs (the console's test e-mails) use its client.
+    SmtpMailSender smtp_;
     AiProviderStore aiProviders_;
     StoredAiSettings ai_;
     ai::AiForwarder aiForwarder_;

@@ -18,6 +18,8 @@ struct Options {
     std::int64_t cloudMaxMegabytes = 64;
     std::int64_t realtimeTokenTtlSeconds = 3600;
     std::int64_t aiAttemptTimeoutMs = 75'000;
+    // Extra certificates trusted for the SMTP server (a private mail server).
+    std::optional<std::filesystem::path> smtpCaFile;
     std::optional<std::string> adminEmail;
     std::optional<std::string> adminPasswordFile;
     bool showOutbox = false;

@@ -166,6 +166,10 @@ CREATE TABLE ai_providers (
     R"sql(
 ALTER TABLE accounts ADD COLUMN must_change_password INTEGER NOT NULL DEFAULT 0;
 )sql",
+    // Mail goes over SMTP once it is set up; a delivery that failed keeps its reason.
+    R"sql(
+ALTER TABLE outbox ADD COLUMN delivery_failure TEXT;
+)sql",
 };
 } // namespace
 

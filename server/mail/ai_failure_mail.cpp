@@ -52,4 +52,20 @@ Mail aiFailureAlertMail(const std::string& supportEmail, const AiFailureReport& 
     return mail;
 }
 
+Mail testSupportAlertMail(const std::string& supportEmail, std::int64_t atMs) {
+    Mail mail = aiFailureAlertMail(supportEmail, AiFailureReport{.task = "receipt",
+                                                                 .operationId = "test-alert",
+                                                                 .userId = "(none: a test from the console)",
+                                                                 .attemptLog = "Attempt 1 (Example provider · "
+                                                                               "example-model): test only",
+                                                                 .atMs = atMs});
+    mail.kind = "support-alert-test";
+    mail.subject = "[Test] " + mail.subject;
+    mail.body = "THIS IS A TEST sent from the administration console to check that support alerts reach this "
+                "address. Nothing failed; no action is needed. A real alert looks like this:\n\n" +
+                mail.body;
+    mail.keptBody = mail.body;
+    return mail;
+}
+
 } // namespace quavel::server

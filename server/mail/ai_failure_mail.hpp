@@ -17,5 +17,8 @@ struct AiFailureReport {
 };
 
 Mail aiFailureAlertMail(const std::string& supportEmail, const AiFailureReport& report);
+// The same alert marked as a test, sent from the console to check that
+// support alerts arrive. Nothing failed.
+Mail testSupportAlertMail(const std::string& supportEmail, std::int64_t atMs);
 
 } // namespace quavel::server

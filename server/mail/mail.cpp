@@ -60,6 +60,15 @@ Mail deviceAuthorisationMail(const std::string& email, const std::string& code, 
     });
 }
 
+Mail testEmailMail(const std::string& email) {
+    Mail mail{.recipient = email, .kind = "test-email", .subject = "Quavel test e-mail"};
+    mail.body = "This is a test e-mail sent from the Quavel administration console.\n\nIt arrived, so the "
+                "server's SMTP settings work: registration codes, device codes and temporary passwords will reach "
+                "your users.\n";
+    mail.keptBody = mail.body;
+    return mail;
+}
+
 Mail accountRecoveryMail(const std::string& email, const std::string& username, const std::string& temporaryPassword,
                          std::int64_t lifetimeMs) {
     Mail mail{.recipient = email,

@@ -29,6 +29,8 @@ struct Mail {
 Mail registrationCodeMail(const std::string& email, const std::string& username, const std::string& code,
                           std::size_t waitingRequests, std::int64_t lifetimeMs);
 Mail deviceAuthorisationMail(const std::string& email, const std::string& code, std::int64_t lifetimeMs);
+// Sent from the console to check the SMTP settings; holds nothing secret.
+Mail testEmailMail(const std::string& email);
 Mail accountRecoveryMail(const std::string& email, const std::string& username, const std::string& temporaryPassword,
                          std::int64_t lifetimeMs);
 

@@ -8,10 +8,10 @@ void writeMail(std::ostream& out, std::string_view recipient, std::string_view s
     out << "----------------\n";
 }
 
-bool TerminalMailSender::deliver(const Mail& mail) {
+void TerminalMailSender::deliver(const Mail& mail, Done done) {
     writeMail(out_, mail.recipient, mail.subject, mail.body);
     out_.flush();
-    return out_.good();
+    done(out_.good() ? std::nullopt : std::optional<std::string>("standard output cannot be written"));
 }
 
 } // namespace quavel::server

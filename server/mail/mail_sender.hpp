@@ -1,19 +1,27 @@
 #pragma once
-// Where mail goes once the outbox has recorded it. The local server has no
-// mail server of its own and prints each e-mail on its terminal; a sender
-// speaking SMTP takes the same place when one is configured.
+// Where mail goes once the outbox has recorded it: over SMTP once the console
+// has a mail server set up (smtp_mail_sender.hpp), else printed on the
+// terminal of whoever started the server.
 #include "mail/mail.hpp"
 
+#include <functional>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace quavel::server {
 
 class MailSender {
 public:
+    // Nothing when the mail is on its way, else the reason it is not.
+    using Done = std::function<void(const std::optional<std::string>& failure)>;
     virtual ~MailSender() = default;
-    // True once the mail is on its way; false leaves it in the outbox.
-    virtual bool deliver(const Mail& mail) = 0;
+    // Whether this sender takes mail now (SMTP only once it is configured).
+    virtual bool ready() const { return true; }
+    // Hands the mail on. `done` runs once, on the main loop: at once, or
+    // when a transfer done elsewhere is over.
+    virtual void deliver(const Mail& mail, Done done) = 0;
     // A word for the record and the log ("terminal", "smtp").
     virtual std::string_view name() const = 0;
 };
@@ -23,7 +31,7 @@ public:
 class TerminalMailSender final : public MailSender {
 public:
     explicit TerminalMailSender(std::ostream& out) : out_(out) {}
-    bool deliver(const Mail& mail) override;
+    void deliver(const Mail& mail, Done done) override;
     std::string_view name() const override { return "terminal"; }
 
 private:

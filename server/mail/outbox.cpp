@@ -1,8 +1,23 @@
 #include "mail/outbox.hpp"
 
+#include <algorithm>
+
 namespace quavel::server {
 
 void Outbox::send(const Mail& mail) {
+    const std::int64_t id = record(mail);
+    const auto ready = std::find_if(senders_.begin(), senders_.end(), [](MailSender* s) { return s && s->ready(); });
+    if (ready == senders_.end()) {
+        logger_.info("[mail] kept in the outbox:", mail.kind + " for " + mail.recipient);
+        return;
+    }
+    MailSender& sender = **ready;
+    sender.deliver(mail, [this, id, mail, by = std::string(sender.name())](const std::optional<std::string>& failure) {
+        recordOutcome(id, mail, by, failure);
+    });
+}
+
+std::int64_t Outbox::record(const Mail& mail) {
     dropExpiredSecrets();
     const std::int64_t now = clock_.nowMs();
     auto insert = db_.prepare("INSERT INTO outbox (recipient, kind, subject, body, fields, created_at, secret_body, "
@@ -20,20 +35,30 @@ void Outbox::send(const Mail& mail) {
     insert.step();
     const std::int64_t id = insert.integer(0);
     insert.run();
-    if (sender_ && sender_->deliver(mail)) {
-        forgetSecret(id, sender_->name());
-        logger_.info("[mail] delivered (" + std::string(sender_->name()) + "):", mail.kind + " for " + mail.recipient);
-    } else if (sender_) {
-        logger_.warning("[mail] could not deliver, kept for --show-outbox:", mail.kind + " for " + mail.recipient);
-    } else {
-        logger_.info("[mail] kept in the outbox:", mail.kind + " for " + mail.recipient);
+    return id;
+}
+
+void Outbox::recordOutcome(std::int64_t id, const Mail& mail, std::string_view by,
+                           const std::optional<std::string>& failure) {
+    const std::string what = mail.kind + " for " + mail.recipient;
+    if (!failure) {
+        forgetSecret(id, by);
+        logger_.info("[mail] delivered (" + std::string(by) + "):", what);
+        return;
     }
+    // The secret stays only as long as an undelivered one does.
+    db_.prepare("UPDATE outbox SET delivery_failure = ?2 WHERE id = ?1")
+        .bind(1, id)
+        .bind(2, "(" + std::string(by) + ") " + *failure)
+        .run();
+    logger_.warning("[mail] could not deliver (" + std::string(by) + "), kept for --show-outbox: " + what + ":",
+                    *failure);
 }
 
 nlohmann::json Outbox::takeMessages(const std::optional<std::string>& recipient, const std::string& shownBy) {
     dropExpiredSecrets();
     auto statement = db_.prepare("SELECT id, recipient, kind, subject, body, fields, created_at, secret_body, "
-                                 "secret_fields FROM outbox WHERE ?1 IS NULL OR recipient = ?1 ORDER BY id");
+                                 "secret_fields, delivered_by, delivery_failure FROM outbox WHERE ?1 IS NULL OR recipient = ?1 ORDER BY id");
     statement.bind(1, recipient);
     nlohmann::json list = nlohmann::json::array();
     std::vector<std::int64_t> shown;
@@ -50,6 +75,8 @@ nlohmann::json Outbox::takeMessages(const std::optional<std::string>& recipient,
             const auto fields = nlohmann::json::parse(statement.text(column), nullptr, false);
             if (fields.is_object()) message.update(fields);
         }
+        if (!statement.isNull(9)) message["deliveredBy"] = statement.text(9);
+        if (!statement.isNull(10)) message["deliveryFailure"] = statement.text(10);
         if (held) shown.push_back(statement.integer(0));
         list.push_back(std::move(message));
     }

@@ -1,5 +1,6 @@
 // quavel-server: the local account server the program talks to.
 #include "api/server_app.hpp"
+#include "cloud/bucket_settings.hpp"
 #include "core/options.hpp"
 #include "core/secrets.hpp"
 #include "mail/mail_sender.hpp"
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
         config.api.cloudMaxBytes = static_cast<std::size_t>(options.cloudMaxMegabytes) * 1024 * 1024;
         config.api.realtimeTokenLifetimeMs = options.realtimeTokenTtlSeconds * 1000;
         config.aiAttemptTimeoutMs = options.aiAttemptTimeoutMs;
+        // The command line wins over the environment; an unusable address stops the start.
+        const char* s3Endpoint = std::getenv("QUAVEL_S3_ENDPOINT");
+        if (!options.s3Endpoint.empty()) config.api.s3Endpoint = checkedS3Endpoint(options.s3Endpoint);
+        else if (s3Endpoint && *s3Endpoint) config.api.s3Endpoint = checkedS3Endpoint(s3Endpoint);
         config.mailSender = options.dev ? nullptr : &terminal;
         config.smtpCaFile = options.smtpCaFile;
         config.devClock = options.dev ? &devClock : nullptr;

@@ -29,6 +29,8 @@ struct ApiSettings {
     bool devEndpoints = false;
     bool cloudEnabled = true;
     std::size_t cloudMaxBytes = 64 * 1024 * 1024;
+    // --s3-endpoint: the object store's address instead of the R2 account's own.
+    std::string s3Endpoint;
     std::int64_t sessionLifetimeMs = 30LL * 24 * 60 * 60 * 1000;
     std::int64_t adminSessionLifetimeMs = 12LL * 60 * 60 * 1000;
     std::int64_t realtimeTokenLifetimeMs = 60LL * 60 * 1000;
@@ -46,6 +48,8 @@ struct ApiContext {
     VerificationCodes& codes;
     SignInLimits& signInLimits;
     Outbox& outbox;
+    // The data folder's cloud files; the bucket's store is made per request
+    // while the console's R2 settings are complete (api/storage_api.cpp).
     CloudStore& cloud;
     LegacyDataStore& legacyData;
     RealtimeHub& realtime;

@@ -67,7 +67,7 @@ private:
     VerificationCodes codes_;
     SignInLimits signInLimits_;
     Outbox outbox_;
-    CloudStore cloud_;
+    DiskCloudStore cloud_;
     LegacyDataStore legacyData_;
     RealtimeHub realtime_;
     ServerSettings serverSettings_;

@@ -1,12 +1,21 @@
-// The account key, the one-time ledger notice and the cloud copy.
+// The account key, the one-time ledger notice and the cloud copy. The copy
+// lives in the object store while the console's four R2 settings are all
+// set, else in the data folder; the choice is made again for every request.
 #include "api/api_context.hpp"
+#include "cloud/bucket_cloud_store.hpp"
+#include "cloud/bucket_probe.hpp"
+#include "cloud/bucket_settings.hpp"
 
 #include <ctime>
+#include <stdexcept>
 
 namespace quavel::server {
 
 namespace {
 constexpr const char* kCloudOff = "Cloud storage is not currently configured on the server.";
+constexpr const char* kStoreUnreachable = "Cloud storage could not be reached just now. Please try again in a moment.";
+constexpr const char* kUploadRefused =
+    "The cloud copy was not stored: the storage service refused it. Please try again in a moment.";
 
 std::string httpDate(std::int64_t ms) {
     const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
@@ -25,6 +34,37 @@ void requireCloud(const ApiContext& context) {
     if (!context.settings.cloudEnabled) throw ApiError(503, kCloudOff);
 }
 
+// The store's own words go to the log (never a key: they hold none); the
+// user reads `text`.
+[[noreturn]] void storeFailed(ApiContext& context, const std::string& detail, const char* text) {
+    context.logger.error("[cloud] the object store failed:", detail);
+    throw ApiError(502, text);
+}
+
+// Runs `work` on the store that serves now and turns its result into the
+// answer with `answer`, on the loop. The bucket's requests block, so with
+// the bucket `work` runs on a worker; the data folder answers at once.
+template <typename Work, typename Answer>
+Reply onCloudStore(ApiContext& context, const char* failureText, Work work, Answer answer) {
+    std::optional<S3Config> bucket;
+    try {
+        bucket = bucketConfig(storedBucketSettings(context.serverSettings), context.settings.s3Endpoint);
+    } catch (const std::invalid_argument& unusable) {
+        storeFailed(context, unusable.what(), failureText);
+    }
+    if (!bucket) return answer(work(context.cloud));
+    return OffLoop{[&context, failureText, config = std::move(*bucket), work = std::move(work), answer = std::move(answer)]() -> OffLoop::Finish {
+        try {
+            BucketCloudStore store(config);
+            return [answer, result = work(store)]() mutable { return answer(std::move(result)); };
+        } catch (const S3Failure& failure) {
+            return [&context, failureText, detail = std::string(failure.what())]() -> Response {
+                storeFailed(context, detail, failureText);
+            };
+        }
+    }};
+}
+
 Response storageKey(ApiContext& context, const Request& request) {
     const SignedIn signedIn = requireAccount(context, request);
     return Response::json({{"dbKey", signedIn.account.dbKey}});
@@ -36,41 +76,78 @@ Response dbInitialized(ApiContext& context, const Request& request) {
     return Response::json({{"dbInitialized", true}});
 }
 
-Response cloudStatus(ApiContext& context, const Request& request) {
-    const SignedIn signedIn = requireAccount(context, request);
-    const auto info = context.settings.cloudEnabled ? context.cloud.info(signedIn.account.id) : std::nullopt;
-    return Response::json({{"configured", context.settings.cloudEnabled},
-                           {"dbInitialized", signedIn.account.dbInitialized},
+Response statusOf(bool configured, bool dbInitialized, const std::optional<CloudFileInfo>& info) {
+    return Response::json({{"configured", configured},
+                           {"dbInitialized", dbInitialized},
                            {"hasCloudDatabase", info.has_value()},
                            {"size", info ? nlohmann::json(info->size) : nlohmann::json()},
                            {"lastModified", info ? nlohmann::json(info->modifiedAt) : nlohmann::json()},
                            {"etag", info ? nlohmann::json(info->etag) : nlohmann::json()}});
 }
 
-Response downloadCloudFile(ApiContext& context, const Request& request) {
+Reply cloudStatus(ApiContext& context, const Request& request) {
     const SignedIn signedIn = requireAccount(context, request);
-    requireCloud(context);
-    const auto info = context.cloud.info(signedIn.account.id);
-    auto bytes = info ? context.cloud.read(signedIn.account.id) : std::nullopt;
-    if (!info || !bytes) throw ApiError(404, "No cloud database found for this account.");
-    Response response;
-    response.contentType = "application/octet-stream";
-    response.body = std::move(*bytes);
-    response.headers = {{"ETag", "\"" + info->etag + "\""},
-                        {"Last-Modified", httpDate(info->modifiedAt)},
-                        {"Cache-Control", "no-store"}};
-    return response;
+    const bool dbInitialized = signedIn.account.dbInitialized;
+    if (!context.settings.cloudEnabled) return statusOf(false, dbInitialized, std::nullopt);
+    return onCloudStore(
+        context, kStoreUnreachable, [id = signedIn.account.id](CloudStore& store) { return store.info(id); },
+        [dbInitialized](const std::optional<CloudFileInfo>& info) { return statusOf(true, dbInitialized, info); });
 }
 
-Response uploadCloudFile(ApiContext& context, const Request& request) {
+Reply downloadCloudFile(ApiContext& context, const Request& request) {
+    const SignedIn signedIn = requireAccount(context, request);
+    requireCloud(context);
+    return onCloudStore(
+        context, kStoreUnreachable, [id = signedIn.account.id](CloudStore& store) { return store.read(id); },
+        [](std::optional<CloudFile> file) {
+            if (!file) throw ApiError(404, "No cloud database found for this account.");
+            Response response;
+            response.contentType = "application/octet-stream";
+            response.body = std::move(file->bytes);
+            response.headers = {{"ETag", "\"" + file->info.etag + "\""},
+                                {"Last-Modified", httpDate(file->info.modifiedAt)},
+                                {"Cache-Control", "no-store"}};
+            return response;
+        });
+}
+
+Reply uploadCloudFile(ApiContext& context, const Request& request) {
     const SignedIn signedIn = requireAccount(context, request);
     requireCloud(context);
     if (request.body.empty()) throw ApiError(400, "The uploaded file is empty");
-    const CloudFileInfo stored = context.cloud.write(signedIn.account.id, request.body);
-    context.logger.info("[cloud] stored the cloud file", signedIn.account.id + " (" + std::to_string(stored.size) + " bytes)");
-    Response response = Response::json({{"etag", stored.etag}, {"lastModified", stored.modifiedAt}, {"size", stored.size}});
-    response.headers = {{"ETag", "\"" + stored.etag + "\""}, {"Last-Modified", httpDate(stored.modifiedAt)}};
-    return response;
+    return onCloudStore(
+        context, kUploadRefused,
+        [id = signedIn.account.id, bytes = request.body](CloudStore& store) { return store.write(id, bytes); },
+        [&context, id = signedIn.account.id](const CloudFileInfo& stored) {
+            context.logger.info("[cloud] stored the cloud file", id + " (" + std::to_string(stored.size) + " bytes)");
+            Response response =
+                Response::json({{"etag", stored.etag}, {"lastModified", stored.modifiedAt}, {"size", stored.size}});
+            response.headers = {{"ETag", "\"" + stored.etag + "\""}, {"Last-Modified", httpDate(stored.modifiedAt)}};
+            return response;
+        });
+}
+
+// The console's storage test, on the settings as stored (edits not yet
+// saved are not part of it).
+Reply testBucket(ApiContext& context, const Request& request) {
+    requireAdmin(context, request);
+    const BucketSettings stored = storedBucketSettings(context.serverSettings);
+    if (const auto missing = missingBucketSettings(stored); !missing.empty())
+        return Response::json({{"success", false}, {"message", notConfiguredMessage(missing)}});
+    S3Config config;
+    try {
+        config = *bucketConfig(stored, context.settings.s3Endpoint);
+    } catch (const std::invalid_argument& unusable) {
+        return Response::json({{"success", false}, {"message", unusable.what()}});
+    }
+    return OffLoop{[&context, config = std::move(config)]() -> OffLoop::Finish {
+        const BucketProbe probe = probeBucket(config);
+        return [&context, probe] {
+            if (probe.success) context.logger.info("[cloud] storage test passed");
+            else context.logger.warning("[cloud] storage test failed:", probe.message);
+            return Response::json({{"success", probe.success}, {"message", probe.message}});
+        };
+    }};
 }
 } // namespace
 
@@ -81,6 +158,7 @@ void addStorageRoutes(Router& router, ApiContext& context) {
     router.add("GET", "/api/storage/cloud/file", bound<downloadCloudFile>(context));
     router.add("PUT", "/api/storage/cloud/file", bound<uploadCloudFile>(context),
                {BodyKind::Bytes, context.settings.cloudMaxBytes});
+    router.add("POST", "/api/admin/storage/test-r2", bound<testBucket>(context));
 }
 
 } // namespace quavel::server

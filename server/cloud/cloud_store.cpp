@@ -59,32 +59,34 @@ void writeAll(int fd, std::string_view bytes) {
 }
 } // namespace
 
-CloudStore::CloudStore(Database& db, const Clock& clock, std::filesystem::path folder)
+DiskCloudStore::DiskCloudStore(Database& db, const Clock& clock, std::filesystem::path folder)
     : db_(db), clock_(clock), folder_(std::move(folder)) {
     if (std::filesystem::create_directories(folder_))
         std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
 }
 
-std::filesystem::path CloudStore::fileFor(const std::string& accountId) const {
+std::filesystem::path DiskCloudStore::fileFor(const std::string& accountId) const {
     // Account ids are made by this server (hex and dashes), never by a client.
     return folder_ / (accountId + ".bin");
 }
 
-std::optional<CloudFileInfo> CloudStore::info(const std::string& accountId) {
+std::optional<CloudFileInfo> DiskCloudStore::info(const std::string& accountId) {
     auto statement = db_.prepare("SELECT etag, size, modified_at FROM cloud_files WHERE account_id = ?1");
     statement.bind(1, accountId);
     if (!statement.step()) return std::nullopt;
     return CloudFileInfo{statement.text(0), statement.integer(1), statement.integer(2)};
 }
 
-std::optional<std::string> CloudStore::read(const std::string& accountId) {
-    if (!info(accountId)) return std::nullopt;
+std::optional<CloudFile> DiskCloudStore::read(const std::string& accountId) {
+    auto stored = info(accountId);
+    if (!stored) return std::nullopt;
     std::ifstream in(fileFor(accountId), std::ios::binary);
     if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return CloudFile{std::move(*stored),
+                     std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
 }
 
-CloudFileInfo CloudStore::write(const std::string& accountId, std::string_view bytes) {
+CloudFileInfo DiskCloudStore::write(const std::string& accountId, std::string_view bytes) {
     const auto target = fileFor(accountId);
     auto temporary = target;
     temporary += ".tmp-" + secrets::randomToken().substr(0, kTemporarySuffixLength);
@@ -122,12 +124,12 @@ CloudFileInfo CloudStore::write(const std::string& accountId, std::string_view b
     return stored;
 }
 
-void CloudStore::remove(const std::string& accountId) {
+void DiskCloudStore::remove(const std::string& accountId) {
     db_.prepare("DELETE FROM cloud_files WHERE account_id = ?1").bind(1, accountId).run();
     if (::unlink(fileFor(accountId).c_str()) != 0 && errno != ENOENT) failWith("remove cloud file");
 }
 
-std::size_t CloudStore::removeLeftovers() {
+std::size_t DiskCloudStore::removeLeftovers() {
     std::size_t removed = 0;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {

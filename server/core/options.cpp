@@ -36,6 +36,8 @@ const char* usageText() {
            "  --no-cloud                  run without cloud storage\n"
            "  --realtime-token-ttl S      lifetime of realtime tokens in seconds (default 3600)\n"
            "  --ai-attempt-timeout-ms MS  time bound of one AI attempt before the next tier (default 75000)\n"
+           "  --s3-endpoint URL           S3-compatible store for the cloud copies instead of the R2\n"
+           "                              account's own address (also QUAVEL_S3_ENDPOINT)\n"
            "  --smtp-ca-file FILE         PEM certificates trusted for the SMTP server besides the system's\n"
            "  --show-outbox [EMAIL]       print the stored e-mails (of one address) and exit; a code or\n"
            "                              password not yet delivered is shown once, then removed\n"
@@ -70,6 +72,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         else if (option == "--ai-attempt-timeout-ms")
             options.aiAttemptTimeoutMs = wholeNumber(option, value(), 100, 10LL * 60 * 1000);
         else if (option == "--smtp-ca-file") options.smtpCaFile = value();
+        else if (option == "--s3-endpoint") options.s3Endpoint = value();
         else if (option == "--admin-email") options.adminEmail = value();
         else if (option == "--admin-password-file") options.adminPasswordFile = value();
         else if (option == "--show-outbox") {

@@ -18,6 +18,8 @@ struct Options {
     std::int64_t cloudMaxMegabytes = 64;
     std::int64_t realtimeTokenTtlSeconds = 3600;
     std::int64_t aiAttemptTimeoutMs = 75'000;
+    // The object store's address for the cloud copies (--s3-endpoint), empty: the R2 account's own.
+    std::string s3Endpoint;
     // Extra certificates trusted for the SMTP server (a private mail server).
     std::optional<std::filesystem::path> smtpCaFile;
     std::optional<std::string> adminEmail;

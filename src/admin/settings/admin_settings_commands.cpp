@@ -125,7 +125,7 @@ void registerAdminSettingsCommands(bridge::CommandRegistry& r, const AdminSettin
     r.async("adminSettings.sendTestSupportAlert", [screen, answer](const NoArgs&, Completion<Json> done) {
         screen->sendTestSupportAlert(answer(done));
     });
-    r.async("adminSettings.testR2", [screen, answer](const NoArgs&, Completion<Json> done) {
+    r.async("adminSettings.testStorage", [screen, answer](const NoArgs&, Completion<Json> done) {
         screen->testR2(answer(done));
     });
 }

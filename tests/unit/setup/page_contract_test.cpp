@@ -13,9 +13,10 @@
 namespace quavel::account::setup::testing {
 namespace {
 
-// The keys of the Commands maps: lines like `  "area.verb": { args: …`.
+// The keys of the Commands maps: lines like `  "area.verb": { args: …`; an
+// area's name may be camelCase ("adminSettings.save").
 std::set<std::string> contractCommands(const std::filesystem::path& folder) {
-    static const std::regex key(R"re(^\s*"([a-z]+(?:\.[A-Za-z]+)+)":\s*\{)re");
+    static const std::regex key(R"re(^\s*"([a-z][A-Za-z]*(?:\.[A-Za-z]+)+)":\s*\{)re");
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const auto name = entry.path().filename().string();

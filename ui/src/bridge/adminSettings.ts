@@ -185,7 +185,7 @@ export type AdminSettingsCommands = {
   "adminSettings.setTestEmailTo": { args: { to: string } } & V;
   "adminSettings.sendTestEmail": { args: Record<string, never> } & V;
   "adminSettings.sendTestSupportAlert": { args: Record<string, never> } & V;
-  "adminSettings.testR2": { args: Record<string, never> } & V;
+  "adminSettings.testStorage": { args: Record<string, never> } & V;
 };
 
 export const adminSettings = {
@@ -209,5 +209,5 @@ export const adminSettings = {
   setTestEmailTo: (to: string) => call("adminSettings.setTestEmailTo", { to }),
   sendTestEmail: () => call("adminSettings.sendTestEmail", {}),
   sendTestSupportAlert: () => call("adminSettings.sendTestSupportAlert", {}),
-  testR2: () => call("adminSettings.testR2", {}),
+  testStorage: () => call("adminSettings.testStorage", {}),
 };

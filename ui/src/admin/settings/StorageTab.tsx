@@ -43,7 +43,7 @@ export function StorageTab({ view, act }: { view: AdminSettingsView; act: Act })
             type="button"
             class="btn btn-secondary"
             disabled={!view.r2Test.enabled}
-            onClick={() => act(adminSettings.testR2())}
+            onClick={() => act(adminSettings.testStorage())}
           >
             <ShieldIcon size={15} />
             {view.r2Test.label}

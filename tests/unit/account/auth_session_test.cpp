@@ -208,6 +208,8 @@ TEST_F(AuthSessionTest, AnswersBecomeTheOperationsTexts) {
         {200, "not json", "Server error (200). Please try again."},
         {400, R"({"error":"Email already registered"})", "Email already registered"},
         {400, R"({"error":42})", std::nullopt},
+        {503, R"({"error":"Quavel is down for maintenance. Please try again later.","maintenance":true})",
+         "Quavel is down for maintenance. Please try again later."},
         {401, "", std::nullopt},
         {500, "{}", std::nullopt},
     };
@@ -624,6 +626,39 @@ TEST_F(BanWatchTest, SessionCheckUnauthorizedDoesNotSignOut) {
     EXPECT_TRUE(secrets.peek(kTokenKey));
     EXPECT_TRUE(sink.named("app.navigate").empty());
     EXPECT_FALSE(state().banned);
+}
+
+TEST_F(BanWatchTest, AServerPausedForMaintenanceSignsNobodyOut) {
+    const std::string pause =
+        R"({"error":"Quavel is down for maintenance. Please try again later.","maintenance":true})";
+    for (const char* path : {"/api/auth/session", "/api/ably/token", "/api/storage/key", "/api/ai/chat"})
+        setRouteFor(path, 503, pause);
+    loop.advance(30000); // session checks
+    account->api.post("/api/ai/chat", std::nullopt, [](platform::HttpResult) {});
+    loop.runUntilIdle();
+    auto stillSignedIn = [&] {
+        EXPECT_TRUE(state().isAuthenticated());
+        EXPECT_FALSE(state().banned);
+        EXPECT_EQ(secrets.peek(kTokenKey), "tok-A");
+        EXPECT_TRUE(settings.get(kUserKey));
+        EXPECT_TRUE(sink.named("app.navigate").empty());
+    };
+    stillSignedIn();
+
+    // A program started during the pause keeps its user, and the account key
+    // it has; one without the key asks again at its next start.
+    make();
+    session().start();
+    loop.runUntilIdle();
+    stillSignedIn();
+    EXPECT_EQ(ledger.keyInForce, "key-A");
+    secrets.remove(kDbKeyKey, {});
+    loop.runUntilIdle();
+    make();
+    session().start();
+    loop.runUntilIdle();
+    stillSignedIn();
+    EXPECT_FALSE(secrets.peek(kDbKeyKey));
 }
 
 TEST_F(BanWatchTest, ASlowSessionCheckIsNotStackedUp) {

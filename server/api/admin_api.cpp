@@ -85,9 +85,7 @@ Reply resetPassword(ApiContext& context, const Request& request) {
 
 // Everything the server keeps of the account goes in one transaction; the
 // cloud copy last, so a file that cannot be removed leaves all as it was.
-Response deleteUser(ApiContext& context, const Request& request) {
-    const std::string adminId = requireAdmin(context, request);
-    const Account account = requireListedAccount(context, request);
+Response removeAccount(ApiContext& context, const std::string& adminId, const Account& account) {
     context.accounts.remove(account.id, [&] {
         context.tokens.endAll(account.id);
         context.codes.forget(account.email);
@@ -101,6 +99,17 @@ Response deleteUser(ApiContext& context, const Request& request) {
     context.realtime.publish(kAccountChannel, "account-deleted", {{"userId", account.id}});
     context.logger.info("[admin] account deleted", account.id + " (by " + adminId + ")");
     return Response::json({{"success", true}});
+}
+
+// A copy in the bucket goes first: when the store refuses, the account stays whole.
+Reply deleteUser(ApiContext& context, const Request& request) {
+    const std::string adminId = requireAdmin(context, request);
+    const Account account = requireListedAccount(context, request);
+    return afterBucketCopyRemoved(context, account.id, [&context, adminId, account] {
+        // Deleted by another request while the store answered.
+        if (!context.accounts.findById(account.id)) throw ApiError(404, "User not found");
+        return removeAccount(context, adminId, account);
+    });
 }
 } // namespace
 

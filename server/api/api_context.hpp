@@ -90,6 +90,12 @@ void signInSucceeded(ApiContext& context, const SignInAttempt& attempt);
 // Bans or lifts a ban; a ban is announced on the account channel at once.
 void setAccountStatus(ApiContext& context, const Account& account, const std::string& status);
 
+// For deleting an account: while the bucket serves, deletes the account's
+// copy there (off the loop) and then runs `then` on the loop; with the data
+// folder, runs `then` at once (its copy goes with the account's records).
+// 502 and `then` never runs when the store refuses.
+Reply afterBucketCopyRemoved(ApiContext& context, const std::string& accountId, std::function<Response()> then);
+
 // A route handler calling `Endpoint` (answering a Response or a Reply) with
 // the shared context.
 template <auto Endpoint>

@@ -16,6 +16,9 @@ constexpr const char* kCloudOff = "Cloud storage is not currently configured on 
 constexpr const char* kStoreUnreachable = "Cloud storage could not be reached just now. Please try again in a moment.";
 constexpr const char* kUploadRefused =
     "The cloud copy was not stored: the storage service refused it. Please try again in a moment.";
+constexpr const char* kRemovalRefused =
+    "The account's cloud copy could not be deleted from the storage service, so the account was kept. Please try "
+    "again in a moment.";
 
 std::string httpDate(std::int64_t ms) {
     const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
@@ -41,17 +44,21 @@ void requireCloud(const ApiContext& context) {
     throw ApiError(502, text);
 }
 
+// The bucket while the console's settings of this moment are complete.
+std::optional<S3Config> servingBucket(ApiContext& context, const char* failureText) {
+    try {
+        return bucketConfig(storedBucketSettings(context.serverSettings), context.settings.s3Endpoint);
+    } catch (const std::invalid_argument& unusable) {
+        storeFailed(context, unusable.what(), failureText);
+    }
+}
+
 // Runs `work` on the store that serves now and turns its result into the
 // answer with `answer`, on the loop. The bucket's requests block, so with
 // the bucket `work` runs on a worker; the data folder answers at once.
 template <typename Work, typename Answer>
 Reply onCloudStore(ApiContext& context, const char* failureText, Work work, Answer answer) {
-    std::optional<S3Config> bucket;
-    try {
-        bucket = bucketConfig(storedBucketSettings(context.serverSettings), context.settings.s3Endpoint);
-    } catch (const std::invalid_argument& unusable) {
-        storeFailed(context, unusable.what(), failureText);
-    }
+    const std::optional<S3Config> bucket = servingBucket(context, failureText);
     if (!bucket) return answer(work(context.cloud));
     return OffLoop{[&context, failureText, config = std::move(*bucket), work = std::move(work), answer = std::move(answer)]() -> OffLoop::Finish {
         try {
@@ -150,6 +157,21 @@ Reply testBucket(ApiContext& context, const Request& request) {
     }};
 }
 } // namespace
+
+Reply afterBucketCopyRemoved(ApiContext& context, const std::string& accountId, std::function<Response()> then) {
+    const std::optional<S3Config> bucket = servingBucket(context, kRemovalRefused);
+    if (!bucket) return then();
+    return OffLoop{[&context, config = *bucket, accountId, then = std::move(then)]() -> OffLoop::Finish {
+        try {
+            BucketCloudStore(config).remove(accountId);
+            return then;
+        } catch (const S3Failure& failure) {
+            return [&context, detail = std::string(failure.what())]() -> Response {
+                storeFailed(context, detail, kRemovalRefused);
+            };
+        }
+    }};
+}
 
 void addStorageRoutes(Router& router, ApiContext& context) {
     router.add("GET", "/api/storage/key", bound<storageKey>(context));

@@ -205,6 +205,27 @@ TEST_F(S3CloudTest, ARefusedKeyOrMissingBucketFailsTheUploadAndTheStorageTestSay
         EXPECT_EQ(log.find(secret), std::string::npos);
 }
 
+TEST_F(S3CloudTest, DeletingAnAccountDeletesItsObjectAndARefusingStoreKeepsTheAccountWhole) {
+    useTheBucket();
+    const auto account = registerAccount(*client_, uniqueTag());
+    const std::string bytes = binaryBytes(3000, 8);
+    ASSERT_EQ(upload(bytes, account.token).status, 200);
+    const auto remove = [&] { return client_->send("DELETE", "/api/admin/users/" + account.id, std::nullopt, token_, ""); };
+
+    useTheBucket("not-the-secret-0000");
+    const auto refused = remove();
+    EXPECT_EQ(refused.status, 502) << refused.body;
+    useTheBucket();
+    EXPECT_EQ(client_->get("/api/storage/cloud/status", account.token).status, 200) << "the account was kept";
+    ASSERT_TRUE(store_->client().head(cloudObjectKey(account.id)).has_value());
+
+    const auto removed = remove();
+    ASSERT_EQ(removed.status, 200) << removed.body;
+    EXPECT_FALSE(store_->client().head(cloudObjectKey(account.id)).has_value());
+    EXPECT_EQ(client_->get("/api/storage/cloud/status", account.token).status, 401);
+    EXPECT_EQ(remove().status, 404);
+}
+
 // A server of its own: a secret once stored cannot be taken back through the console.
 TEST_F(S3CloudTest, IncompleteSettingsAreNamedAndTheDataFolderServesWithoutMovingCopies) {
     ServerProcess server(serverRun(store_->endpoint()));

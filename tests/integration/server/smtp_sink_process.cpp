@@ -1,20 +1,14 @@
 #include "smtp_sink_process.hpp"
 
-#include <sys/prctl.h>
+#include <glib.h>
 
-#include <csignal>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
 
 namespace quavel::server::testing {
 
-bool SmtpSink::available() {
-    gchar* node = g_find_program_in_path("node");
-    const bool found = node != nullptr;
-    g_free(node);
-    return found;
-}
+bool SmtpSink::available() { return NodeServiceProcess::nodeAvailable(); }
 
 std::filesystem::path SmtpSink::certificate() {
     return std::filesystem::path(QUAVEL_SMTP_SINK).parent_path() / "certs" / "smtp-sink.crt";
@@ -25,37 +19,20 @@ SmtpSink::SmtpSink(SmtpSinkRun run) : run_(std::move(run)) {
     if (!folder) throw std::runtime_error("cannot make a folder for the SMTP sink");
     folder_ = folder;
     g_free(folder);
-    const std::string out = (folder_ / "mails.jsonl").string();
-    const std::vector<const gchar*> argv = {"node",        QUAVEL_SMTP_SINK,       "--port",    "0",
-                                            "--user",      run_.user.c_str(),      "--password", run_.password.c_str(),
-                                            "--tls",       run_.tls.c_str(),       "--out",      out.c_str(),
-                                            nullptr};
-    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
-    g_subprocess_launcher_set_child_setup(
-        launcher, [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, nullptr);
-    GError* error = nullptr;
-    process_ = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
-    g_object_unref(launcher);
-    if (!process_) {
-        const std::string message = error->message;
-        g_error_free(error);
-        throw std::runtime_error("cannot start the SMTP sink: " + message);
+    try {
+        process_ = std::make_unique<NodeServiceProcess>(
+            QUAVEL_SMTP_SINK, std::vector<std::string>{"--port", "0", "--user", run_.user, "--password",
+                                                       run_.password, "--tls", run_.tls, "--out",
+                                                       (folder_ / "mails.jsonl").string()});
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+        throw;
     }
-    GDataInputStream* printed = g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_));
-    g_filter_input_stream_set_close_base_stream(G_FILTER_INPUT_STREAM(printed), FALSE);
-    gchar* line = g_data_input_stream_read_line_utf8(printed, nullptr, nullptr, nullptr);
-    const std::string text = line ? line : "";
-    g_free(line);
-    g_object_unref(printed);
-    const std::string prefix = "listening on ";
-    if (text.rfind(prefix, 0) != 0) throw std::runtime_error("the SMTP sink did not start: \"" + text + "\"");
-    port_ = std::stoi(text.substr(prefix.size()));
 }
 
 SmtpSink::~SmtpSink() {
-    g_subprocess_send_signal(process_, SIGTERM);
-    g_subprocess_wait(process_, nullptr, nullptr);
-    g_object_unref(process_);
+    process_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Runs tests/services/smtp-sink.mjs (an SMTP sink on node) on a free loopback
 // port for a test, and reads the mails it received.
-#include <gio/gio.h>
+#include "node_service_process.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace quavel::server::testing {
@@ -28,7 +30,7 @@ public:
     SmtpSink& operator=(const SmtpSink&) = delete;
     ~SmtpSink();
 
-    int port() const { return port_; }
+    int port() const { return process_->port(); }
     const SmtpSinkRun& run() const { return run_; }
     // Every mail so far: [{from, to: [...], subject, text, raw, user}].
     nlohmann::json mails() const;
@@ -39,8 +41,7 @@ public:
 private:
     SmtpSinkRun run_;
     std::filesystem::path folder_;
-    GSubprocess* process_ = nullptr;
-    int port_ = 0;
+    std::unique_ptr<NodeServiceProcess> process_;
 };
 
 } // namespace quavel::server::testing

@@ -3,6 +3,7 @@
 //
 //   node s3-server.mjs --directory DIR --bucket NAME [--port 0]
 //                      [--access-key-id ID --secret-access-key SECRET]
+//                      [--cert FILE --key FILE]
 //
 // --directory where the objects are kept (s3rver's layout:
 //             DIR/<bucket>/<key>._S3rver_object); the caller makes and removes it.
@@ -11,6 +12,9 @@
 //             line on stdout is always "listening on PORT".
 // --access-key-id, --secret-access-key
 //             the only key pair accepted (default S3RVER / S3RVER).
+// --cert, --key
+//             serve HTTPS with this certificate and key (e.g. the test-only
+//             pair in certs/); plain HTTP without them.
 //
 // s3rver stores and answers the requests, but it checks only that a V4
 // signature names a known key id, never the signature itself. So every
@@ -21,10 +25,20 @@
 import S3rver from 's3rver';
 import AWSAccount from 's3rver/lib/models/account.js';
 import { createHash, createHmac, timingSafeEqual } from 'node:crypto';
+import { readFileSync } from 'node:fs';
 import http from 'node:http';
+import https from 'node:https';
 
 function parseArguments(argv) {
-  const options = { directory: null, bucket: null, port: 0, 'access-key-id': 'S3RVER', 'secret-access-key': 'S3RVER' };
+  const options = {
+    directory: null,
+    bucket: null,
+    port: 0,
+    'access-key-id': 'S3RVER',
+    'secret-access-key': 'S3RVER',
+    cert: null,
+    key: null,
+  };
   for (let i = 0; i < argv.length; i += 2) {
     const name = argv[i].replace(/^--/, '');
     const value = argv[i + 1];
@@ -134,7 +148,7 @@ async function main() {
   });
   const storeAddress = await store.run();
 
-  const front = http.createServer((request, response) => {
+  const handle = (request, response) => {
     const chunks = [];
     request.on('data', chunk => chunks.push(chunk));
     request.on('end', () => {
@@ -159,7 +173,11 @@ async function main() {
       });
       forwarded.end(body);
     });
-  });
+  };
+  const front =
+    options.cert && options.key
+      ? https.createServer({ cert: readFileSync(options.cert), key: readFileSync(options.key) }, handle)
+      : http.createServer(handle);
   front.listen(options.port, '127.0.0.1', () => {
     process.stdout.write(`listening on ${front.address().port}\n`);
   });

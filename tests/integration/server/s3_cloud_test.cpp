@@ -286,6 +286,34 @@ TEST_F(S3CloudTest, IncompleteSettingsAreNamedAndTheDataFolderServesWithoutMovin
     EXPECT_TRUE(client.get("/api/storage/cloud/status", account.token).json()["dbInitialized"].get<bool>());
 }
 
+// Certificates are always checked: a store whose certificate no one vouches
+// for gets neither the keys' signatures nor the bytes.
+TEST_F(S3CloudTest, AStoreWithAnUntrustedCertificateIsNeverUsed) {
+    S3StoreProcess untrusted(kBucket, kAccessKeyId, kSecret, true);
+    ServerProcess server(serverRun(untrusted.endpoint()));
+    HttpClient client(server.baseUrl());
+    const std::string token = adminToken(client);
+    ASSERT_EQ(client.send("PUT", "/api/admin/settings",
+                          nlohmann::json({{"r2_account_id", "acc"},
+                                          {"r2_bucket_name", kBucket},
+                                          {"r2_access_key_id", kAccessKeyId},
+                                          {"r2_secret_access_key", kSecret}})
+                              .dump(),
+                          token)
+                  .status,
+              200);
+    const auto tested = client.send("POST", "/api/admin/storage/test-r2", "{}", token).json();
+    EXPECT_FALSE(tested["success"].get<bool>());
+    const std::string message = tested["message"];
+    EXPECT_NE(message.find("no answer"), std::string::npos) << message;
+    EXPECT_NE(message.find("certificate"), std::string::npos) << message;
+
+    const auto account = registerAccount(client, uniqueTag());
+    EXPECT_EQ(client.send("PUT", "/api/storage/cloud/file", "bytes", account.token, "application/octet-stream").status,
+              502);
+    EXPECT_TRUE(untrusted.objectKeys().empty());
+}
+
 TEST(S3EndpointOption, AnAddressThatIsNoHttpUrlStopsTheStartFromTheCommandLineOrTheEnvironment) {
     const auto folder = std::filesystem::temp_directory_path() / ("quavel-s3-endpoint-" + uniqueTag());
     const std::vector<std::string> base = {"--port", "0", "--data-dir", folder.string()};

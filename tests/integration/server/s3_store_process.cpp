@@ -12,16 +12,23 @@ namespace {
 constexpr std::string_view kObjectFileSuffix = "._S3rver_object";
 } // namespace
 
-S3StoreProcess::S3StoreProcess(std::string bucket, std::string accessKeyId, std::string secretAccessKey)
-    : bucket_(std::move(bucket)), accessKeyId_(std::move(accessKeyId)), secretAccessKey_(std::move(secretAccessKey)) {
+S3StoreProcess::S3StoreProcess(std::string bucket, std::string accessKeyId, std::string secretAccessKey, bool https)
+    : bucket_(std::move(bucket)), accessKeyId_(std::move(accessKeyId)), secretAccessKey_(std::move(secretAccessKey)),
+      https_(https) {
     gchar* folder = g_dir_make_tmp("quavel-s3-store-XXXXXX", nullptr);
     if (!folder) throw std::runtime_error("cannot make a folder for the S3 store");
     folder_ = folder;
     g_free(folder);
-    process_ = std::make_unique<NodeServiceProcess>(
-        QUAVEL_S3_SERVER, std::vector<std::string>{"--directory", folder_.string(), "--bucket", bucket_, "--port", "0",
-                                                   "--access-key-id", accessKeyId_, "--secret-access-key",
-                                                   secretAccessKey_});
+    std::vector<std::string> arguments = {"--directory",     folder_.string(), "--bucket",
+                                          bucket_,           "--port",         "0",
+                                          "--access-key-id", accessKeyId_,     "--secret-access-key",
+                                          secretAccessKey_};
+    if (https_) {
+        const auto certs = std::filesystem::path(QUAVEL_S3_SERVER).parent_path() / "certs";
+        arguments.insert(arguments.end(), {"--cert", (certs / "smtp-sink.crt").string(), "--key",
+                                           (certs / "smtp-sink.key").string()});
+    }
+    process_ = std::make_unique<NodeServiceProcess>(QUAVEL_S3_SERVER, arguments);
 }
 
 S3StoreProcess::~S3StoreProcess() {

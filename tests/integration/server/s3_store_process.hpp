@@ -14,12 +14,16 @@ namespace quavel::server::testing {
 
 class S3StoreProcess {
 public:
-    S3StoreProcess(std::string bucket, std::string accessKeyId, std::string secretAccessKey);
+    // `https`: served with the test-only certificate of tests/services/certs,
+    // which no system trusts.
+    S3StoreProcess(std::string bucket, std::string accessKeyId, std::string secretAccessKey, bool https = false);
     S3StoreProcess(const S3StoreProcess&) = delete;
     S3StoreProcess& operator=(const S3StoreProcess&) = delete;
     ~S3StoreProcess();
 
-    std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(process_->port()); }
+    std::string endpoint() const {
+        return (https_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(process_->port());
+    }
     const std::string& bucket() const { return bucket_; }
     const std::string& accessKeyId() const { return accessKeyId_; }
     const std::string& secretAccessKey() const { return secretAccessKey_; }
@@ -32,6 +36,7 @@ private:
     std::string bucket_;
     std::string accessKeyId_;
     std::string secretAccessKey_;
+    bool https_;
     std::filesystem::path folder_;
     std::unique_ptr<NodeServiceProcess> process_;
 };

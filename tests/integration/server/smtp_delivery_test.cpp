@@ -231,5 +231,16 @@ TEST_F(SmtpDeliveryTest, TestSupportAlertReachesEachWellFormedAddress) {
         << refused.error();
 }
 
+TEST(SmtpCaFileOption, AFileWithoutACertificateStopsTheStart) {
+    const auto folder = std::filesystem::temp_directory_path() / ("quavel-smtp-ca-" + uniqueTag());
+    const auto key = SmtpSink::certificate().parent_path() / "smtp-sink.key";
+    for (const std::string& file : {(folder / "missing.pem").string(), key.string()}) {
+        const auto run = runServerToEnd({"--port", "0", "--data-dir", (folder / "data").string(), "--smtp-ca-file", file});
+        EXPECT_EQ(run.exitStatus, 1) << file;
+        EXPECT_NE(run.err.find("--smtp-ca-file " + file + " holds no PEM certificate"), std::string::npos) << run.err;
+    }
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
 } // namespace quavel::server::testing

@@ -1,11 +1,17 @@
 // The e-mail as it goes over SMTP: encodings that must decode back to the
 // text, and header values nobody can break out of.
+#include "core/clock.hpp"
+#include "core/sealed_values.hpp"
+#include "core/secrets.hpp"
+#include "db/database.hpp"
 #include "mail/mail_message.hpp"
 #include "mail/smtp_mail_sender.hpp"
+#include "settings/server_settings.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -205,6 +211,55 @@ TEST(SmtpSettings, UrlFollowsTheEncryption) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(smtpUrl({.host = c.host, .port = c.port, .encryption = c.encryption}), c.url) << c.url;
+}
+
+// The console's settings as the sender reads them at each send.
+TEST(SmtpSettings, ReadFromTheStoredSettingsWithTheModesDefaults) {
+    secrets::initialise();
+    gchar* made = g_dir_make_tmp("quavel-smtp-settings-XXXXXX", nullptr);
+    const std::filesystem::path folder = made;
+    g_free(made);
+    {
+        ManualClock clock;
+        Database db(folder / "server.sqlite");
+        const SealedValues sealed(SealingKey::fromHex(std::string(64, '7')));
+        ServerSettings stored(db, clock, sealed, {});
+        EXPECT_FALSE(smtpSettings(stored).has_value());
+        stored.save({{"smtp_host", "mail.example.com"}}, {});
+        EXPECT_FALSE(smtpSettings(stored).has_value()) << "no From address yet";
+        stored.save({{"smtp_from_email", " no-reply@example.com "}, {"smtp_host", "  "}}, {});
+        EXPECT_FALSE(smtpSettings(stored).has_value()) << "a blank host";
+
+        struct Case {
+            std::map<std::string, std::string> plain;
+            int port;
+            const char* encryption;
+            const char* fromName;
+        };
+        const Case cases[] = {
+            {{{"smtp_encryption", ""}, {"smtp_port", ""}}, 587, "tls", "Quavel"},
+            {{{"smtp_encryption", "ssl"}}, 465, "ssl", "Quavel"},
+            {{{"smtp_encryption", "none"}, {"app_name", "Family Budget"}}, 25, "none", "Family Budget"},
+            {{{"smtp_port", "2525"}, {"smtp_from_name", " Ops "}}, 2525, "none", "Ops"},
+            {{{"smtp_encryption", "tls"}, {"smtp_port", "0"}}, 587, "tls", "Ops"},
+        };
+        stored.save({{"smtp_host", " mail.example.com "}}, {});
+        for (const auto& c : cases) {
+            stored.save(c.plain, {});
+            const auto settings = smtpSettings(stored);
+            ASSERT_TRUE(settings.has_value());
+            EXPECT_EQ(settings->host, "mail.example.com");
+            EXPECT_EQ(settings->fromAddress, "no-reply@example.com");
+            EXPECT_EQ(settings->port, c.port) << c.encryption;
+            EXPECT_EQ(settings->encryption, c.encryption);
+            EXPECT_EQ(settings->fromName, c.fromName);
+        }
+        EXPECT_EQ(smtpSettings(stored)->password, "");
+        stored.save({{"smtp_username", "mailer"}}, {{"smtp_password", "pw-0d3c"}});
+        EXPECT_EQ(smtpSettings(stored)->username, "mailer");
+        EXPECT_EQ(smtpSettings(stored)->password, "pw-0d3c");
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

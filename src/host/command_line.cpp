@@ -21,6 +21,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             cl.verbose = true;
         else if (a == "--automation")
             cl.automation = true;
+        else if (a == "--admin")
+            cl.admin = true;
         else if (a == "--measure-startup")
             cl.measureStartup = true;
         else if (a == "--measure-dashboard")
@@ -49,6 +51,7 @@ std::string usageText() {
            "  -h, --help              show this help and exit\n"
            "  -V, --version           show the version and exit\n"
            "  -v, --verbose           also write the diagnostic log to stderr\n"
+           "      --admin             open the administration console (its sign-in)\n"
            "      --automation        allow WebDriver to drive the window (tests)\n"
            "      --record-urls=FILE  write outside addresses to FILE instead of opening them (tests)\n"
            "      --file-dialog-answers=FILE\n"

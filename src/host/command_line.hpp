@@ -11,6 +11,7 @@ struct CommandLine {
     bool version = false;
     bool verbose = false;     // echo the log to stderr
     bool automation = false;  // let WebDriver drive the window (tests)
+    bool admin = false;       // open at the administration console's sign-in
     std::string recordUrls;   // append opened addresses to this file instead (tests)
     bool measureStartup = false; // print the time to the first screen and quit (benchmarks)
     bool measureDashboard = false; // print the time to the dashboard drawn and quit (benchmarks)

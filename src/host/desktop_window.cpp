@@ -476,8 +476,10 @@ DesktopWindow::~DesktopWindow() {
 }
 
 void DesktopWindow::run() {
-    const std::string address =
+    std::string address =
         impl_->options.devServerUrl.empty() ? kPageAddress : impl_->options.devServerUrl + "/index.html";
+    // The page keeps its route in the fragment.
+    if (!impl_->options.startRoute.empty()) address += "#" + impl_->options.startRoute;
     webkit_web_view_load_uri(impl_->view, address.c_str());
     gtk_widget_show_all(impl_->window);
     gtk_window_present(GTK_WINDOW(impl_->window));

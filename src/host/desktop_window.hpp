@@ -20,6 +20,7 @@ struct WindowOptions {
     std::string webviewCacheDir;
     bool automation = false;     // allow WebDriver to drive this window (and a fake camera)
     std::string devServerUrl;    // non-empty: load the page from there
+    std::string startRoute;      // non-empty: the page opens at this route ("/admin/login")
 };
 
 class DesktopWindow : public bridge::EventSink {

@@ -48,6 +48,7 @@ void* buildConfiguration(void* data) {
         config.window.webviewDataDir = config.paths.webviewDir();
         config.window.webviewCacheDir = config.paths.dataDir + "/webview-cache";
         config.window.automation = job->commandLine.automation;
+        if (job->commandLine.admin) config.window.startRoute = "/admin/login";
 #ifdef QUAVEL_DEV_SERVER_URL
         config.window.devServerUrl = QUAVEL_DEV_SERVER_URL;
 #endif

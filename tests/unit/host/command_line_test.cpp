@@ -15,6 +15,8 @@ TEST(CommandLineOptions, ParsesKnownOptionsAndRejectsOthers) {
     EXPECT_EQ(cl.recordUrls, "/tmp/urls.txt");
     EXPECT_TRUE(cl.error.empty());
     EXPECT_TRUE(parseCommandLine({"--version"}).version);
+    EXPECT_TRUE(parseCommandLine({"--admin"}).admin);
+    EXPECT_FALSE(parseCommandLine({"--verbose"}).admin);
     EXPECT_EQ(parseCommandLine({"--bogus"}).error, "unknown option: --bogus");
 }
 

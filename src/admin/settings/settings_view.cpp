@@ -271,11 +271,13 @@ bool keyReady(const Provider& p) { return p.apiKeySet || !p.apiKey.empty() || ne
 
 Readiness taskReadiness(const SettingsDraft& draft, Task task) {
     const TaskTexts t = textsOf(task);
-    if (const auto verified = draft.verified(task); verified && verified->ready)
-        return {t.readyPrefix + verified->name + " · " + verified->model, true, std::nullopt};
     const Provider* p = draft.taskProvider(task);
-    if (!p) return {t.noProvider, false, std::nullopt};
     const auto model = draft.effectiveModel(task);
+    // The server's check holds only while the task still names what it checked.
+    if (const auto verified = draft.verified(task);
+        verified && verified->ready && p && verified->name == p->name && verified->model == model)
+        return {t.readyPrefix + verified->name + " · " + verified->model, true, std::nullopt};
+    if (!p) return {t.noProvider, false, std::nullopt};
     const bool hasBase = !p->baseUrl.empty() || needsNoBaseUrl(p->providerType);
     if (keyReady(*p) && hasBase && !model.empty())
         return {t.readyPrefix + p->name + " · " + model, true, "Save changes to verify this selection with the server."};

@@ -53,6 +53,9 @@ struct Readiness {
     bool ready = false;
     std::optional<std::string> note; // "Save changes to verify this selection with the server."
 };
+// The server's verified selection counts while the task still names the
+// provider and model it checked; after a local change the line is worked out
+// here and asks for a save.
 Readiness taskReadiness(const SettingsDraft& draft, Task task);
 
 // Whether a provider can be called: a key stored, typed, or none needed.

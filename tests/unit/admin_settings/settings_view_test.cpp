@@ -76,15 +76,19 @@ TEST(SettingsTexts, Readiness) {
         bool note;
     };
     auto verified = settingsJson();
-    verified["receiptProvider"] = {{"name", "Server Beta"}, {"model", "vision-1"}, {"ready", true}};
+    verified["receiptProvider"] = {{"name", "Beta"}, {"model", "m-1"}, {"ready", true}};
+    auto outdated = settingsJson();
+    outdated["receiptProvider"] = {{"name", "Beta"}, {"model", "m-1"}, {"ready", true}};
+    outdated["ai_receipt_provider"] = "alpha";
     auto noKey = providerJson("1", "k", "openai", "Keyless", true, 1, false);
     auto noBase = providerJson("1", "b", "openai", "Baseless", true, 1);
     noBase["baseUrl"] = "";
     auto noModel = providerJson("1", "m", "openai", "Modelless", true, 1, true, "");
     auto local = providerJson("1", "l", "custom", "Local", true, 1, false);
     const std::vector<Case> cases = {
-        {"server verified", threeProviders(), verified, Task::Receipt, "Receipt scanner will use Server Beta · vision-1",
-         true, false},
+        {"server verified", threeProviders(), verified, Task::Receipt, "Receipt scanner will use Beta · m-1", true, false},
+        {"verified, then another provider chosen here", threeProviders(), outdated, Task::Receipt,
+         "Receipt scanner will use Alpha · m-1", true, true},
         {"complete here", threeProviders(), settingsJson(), Task::Chat, "Advisor is configured with Beta · m-1", true, true},
         {"a local service needs no key", Json::array({local}), settingsJson(), Task::Statement,
          "Statement parser will use Local · m-1", true, true},

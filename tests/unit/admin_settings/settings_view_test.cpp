@@ -106,7 +106,9 @@ TEST(SettingsTexts, Readiness) {
         EXPECT_EQ(r.text, c.text) << c.what;
         EXPECT_EQ(r.ready, c.ready) << c.what;
         EXPECT_EQ(r.note.has_value(), c.note) << c.what;
-        if (r.note) EXPECT_EQ(*r.note, "Save changes to verify this selection with the server.");
+        if (r.note) {
+            EXPECT_EQ(*r.note, "Save changes to verify this selection with the server.");
+        }
     }
 }
 

@@ -44,7 +44,13 @@ export async function registerUser({ driver }, server, user, shots) {
   await page.field('johndoe').sendKeys(user.username);
   await page.field('Min. 8 characters').sendKeys(user.password);
   await page.field('Repeat password').sendKeys(user.password);
-  await driver.findElement(By.id('register-terms')).click();
+  // A click that lands while the form is still settling can be lost; the
+  // form refuses to go on without the box ticked, so tick until it shows.
+  const terms = await driver.findElement(By.id('register-terms'));
+  await waitFor(async () => {
+    if (!(await terms.isSelected())) await terms.click();
+    return terms.isSelected();
+  }, { what: 'the terms box ticked', intervalMs: 300 });
   for (const [placeholder, value] of [['John Doe', user.name], ['john@example.com', user.email], ['johndoe', user.username]])
     assert.equal(await page.field(placeholder).getAttribute('value'), value);
   await screenshot(driver, `${shots}-register-form`);

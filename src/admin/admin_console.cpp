@@ -63,7 +63,9 @@ void UsersConsole::setBanned(const std::string& id, bool banned, ActionDone done
 }
 
 void UsersConsole::resetPassword(const std::string& id, const std::string& newPassword, ActionDone done) {
-    if (account::characterCount(newPassword) < 8) return done({std::nullopt, kMinPasswordText});
+    // The server trims the new password before its own count; counting the same way keeps a
+    // password of spaces from passing here only to be refused there.
+    if (account::characterCount(account::trimmed(newPassword)) < 8) return done({std::nullopt, kMinPasswordText});
     requests_.post(userPath(id) + "/reset-password", {{"newPassword", newPassword}},
                    [done = std::move(done)](platform::HttpResult result) {
                        if (!result.response || !result.response->ok()) return done({std::nullopt, kResetFailedText});

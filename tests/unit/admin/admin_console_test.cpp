@@ -107,11 +107,15 @@ TEST_F(AdminConsoleTest, ABanThatGotNoAnswerChangesNothing) {
 
 TEST_F(AdminConsoleTest, ResetPasswordNeedsEightCharactersAndReportsFailures) {
     const auto before = http.count();
-    users.resetPassword("7", "1234567", record());
-    loop.runUntilIdle();
-    ASSERT_TRUE(action);
-    EXPECT_EQ(action->error, "Min 8 characters");
-    EXPECT_EQ(http.count(), before) << "nothing is sent";
+    // Seven characters, and seven padded with the spaces the server trims away.
+    for (const char* tooShort : {"1234567", "   1234567  "}) {
+        action.reset();
+        users.resetPassword("7", tooShort, record());
+        loop.runUntilIdle();
+        ASSERT_TRUE(action) << tooShort;
+        EXPECT_EQ(action->error, "Min 8 characters") << tooShort;
+        EXPECT_EQ(http.count(), before) << "nothing is sent for " << tooShort;
+    }
 
     struct Case {
         std::optional<int> status;

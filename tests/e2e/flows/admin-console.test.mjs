@@ -16,7 +16,7 @@ import { By, Key } from 'selenium-webdriver';
 import { startApp, startServer, screenshot, waitFor, makeHome, cleanup, keepLog } from '../lib/harness.mjs';
 import { latestCode, newUser, registerUser, serverEnv, signIn } from '../lib/account.mjs';
 import { createLocalLedger } from '../lib/forms.mjs';
-import { NARROW, WIDE, pageOf, resizeTo, shotsAtBothWidths } from '../lib/page.mjs';
+import { NARROW, WIDE, clickWhenSettled, pageOf, resizeTo, shotsAtBothWidths } from '../lib/page.mjs';
 
 const ADMIN = { email: 'operator@example.com', password: 'operator secret 1' };
 const NEW_PASSWORD = 'Fresh-start-2026';
@@ -147,7 +147,8 @@ test('administration console: sign-in, figures, ban, unban, new password and del
     await resizeTo(driver, WIDE);
 
     // Ban: the user's own window is told.
-    await menuItem(driver, 'Ban user').click();
+    // The menu follows its button as the window's width settles.
+    await clickWhenSettled(driver, await menuItem(driver, 'Ban user'), 'the "Ban user" entry');
     await waitForNotice(driver, 'User banned successfully');
     assert.equal(await menuShown(driver), false);
     await page.waitForText('BANNED');
@@ -157,7 +158,8 @@ test('administration console: sign-in, figures, ban, unban, new password and del
     await userPage.waitForRoute('/login', { what: '/login after the ban' });
 
     await openMenu(driver);
-    await menuItem(driver, 'Unban user').click();
+    // The menu follows its button as the window's width settles.
+    await clickWhenSettled(driver, await menuItem(driver, 'Unban user'), 'the "Unban user" entry');
     await waitForNotice(driver, 'User unbanned');
     await page.waitForText('ACTIVE');
 

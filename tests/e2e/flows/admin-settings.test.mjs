@@ -101,7 +101,13 @@ async function chooseOption(driver, selector, label) {
 }
 
 async function signInToConsole(driver, page) {
-  await page.waitForRoute('/admin/login', { timeoutMs: 20000 });
+  // A console token left in the keyring by an earlier run belongs to another
+  // server: the console opens, the server answers 401 and the sign-in returns.
+  await waitFor(
+    async () =>
+      (await page.route()) === '/admin/login' &&
+      (await driver.findElements(By.css('input[placeholder="admin@example.com"]'))).length > 0,
+    { what: 'the console sign-in form', timeoutMs: 20000 });
   await page.autofocused('admin@example.com');
   await page.field('admin@example.com').sendKeys(ADMIN.email);
   await page.field('••••••••').sendKeys(ADMIN.password);
@@ -116,7 +122,10 @@ test('console settings: providers, SMTP with a test e-mail, support alerts, stor
   const page = pageOf(driver);
   try {
     await signInToConsole(driver, page);
-    await css(driver, 'a[href="#/admin/settings"]').click();
+    const settingsLink = await waitFor(
+      async () => (await driver.findElements(By.css('a[href="#/admin/settings"]')))[0] ?? false,
+      { what: 'the console\'s Settings entry', timeoutMs: 15000 });
+    await settingsLink.click();
     await page.waitForRoute('/admin/settings');
 
     // AI & Scanning: the server's provider, then one added from a preset.

@@ -86,12 +86,21 @@ test('updates: a newer release is offered after start, "Later" hides it, setting
       },
       { what: 'the "Check Updates" button', timeoutMs: 15000 });
     await clickWhenSettled(driver, check, 'the "Check Updates" button');
+    const resultLine = async () => {
+      const line = await driver.findElements(By.css('[data-testid="update-result"]'));
+      return line.length > 0 && (await line[0].getText());
+    };
+    // A click can be lost while the screen redraws the section under it; the
+    // button is disabled while a check runs, so clicking again never starts two.
     const result = await waitFor(
       async () => {
-        const line = await driver.findElements(By.css('[data-testid="update-result"]'));
-        return line.length > 0 && (await line[0].getText());
+        const shown = await resultLine();
+        if (shown) return shown;
+        const again = await driver.findElements(By.xpath('//button[normalize-space()="Check Updates" and not(@disabled)]'));
+        if (again.length > 0) await again[0].click();
+        return false;
       },
-      { what: 'the update check result', timeoutMs: 20000 });
+      { what: 'the update check result', timeoutMs: 20000, intervalMs: 2000 });
     assert.match(result, /New version v1\.0\.6 is available!/);
     await shotsAtBothWidths(driver, 'updates-settings-check');
   } catch (e) {
